@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Private-profile (INI) files: "[section]" headers and "key=value" lines. Sections and keys
+// match without regard to case; a write keeps every other line of the file as it was.
+namespace ProfileFile {
+
+// The value of key in section, or defaultValue when the key is missing, cut to
+// bufferSize - 1 bytes. Surrounding blanks and one pair of enclosing quotes are removed.
+// An empty result is what the platform reports as a count of 0.
+QByteArray getString(const QString& fileName, const QByteArray& section, const QByteArray& key,
+                     const QByteArray& defaultValue, int bufferSize);
+
+// Writes key=value into section, creating the file, the section and the key as needed.
+// Line breaks are taken out of every argument so a value can never start a new key or section.
+// The file is replaced in one step. False when it cannot be written.
+bool writeString(const QString& fileName, const QByteArray& section, const QByteArray& key, const QByteArray& value);
+
+} // namespace ProfileFile

@@ -1,0 +1,336 @@
+#include "RegistryStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <functional>
+#include <utility>
+
+namespace {
+
+struct Key
+{
+    QString path;
+    QList<RegistryStore::Value> values;
+};
+
+using Keys = QList<Key>;
+
+bool sameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QString normalised(const QString& key)
+{
+    QString k = key;
+    while (k.endsWith(QLatin1Char('\\'))) {
+        k.chop(1);
+    }
+    return k;
+}
+
+bool isChildOf(const QString& path, const QString& parent)
+{
+    return path.size() > parent.size() + 1 && path.at(parent.size()) == QLatin1Char('\\') &&
+           sameName(path.left(parent.size()), parent) && !path.mid(parent.size() + 1).contains(QLatin1Char('\\'));
+}
+
+// Quoted text as in a .reg file: backslash, quote and line breaks are escaped.
+QByteArray quote(const QString& s)
+{
+    QByteArray out = "\"";
+    for (const char c : s.toUtf8()) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out + '"';
+}
+
+// Reads a quoted text starting at pos; pos ends just after the closing quote.
+std::optional<QString> unquote(const QByteArray& line, qsizetype& pos)
+{
+    if (pos >= line.size() || line[pos] != '"') {
+        return std::nullopt;
+    }
+    QByteArray out;
+    for (++pos; pos < line.size(); ++pos) {
+        const char c = line[pos];
+        if (c == '"') {
+            ++pos;
+            return QString::fromUtf8(out);
+        }
+        if (c == '\\' && pos + 1 < line.size()) {
+            const char e = line[++pos];
+            out += e == 'n' ? '\n' : e == 'r' ? '\r' : e;
+        } else {
+            out += c;
+        }
+    }
+    return std::nullopt;
+}
+
+QByteArray hexList(const QByteArray& data)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        if (i > 0) {
+            out += ',';
+        }
+        out += QByteArray(1, data[i]).toHex();
+    }
+    return out;
+}
+
+QByteArray formatValue(const RegistryStore::Value& v)
+{
+    QByteArray line = quote(v.name) + '=';
+    if (v.type == RegistryStore::String) {
+        return line + quote(QString::fromUtf8(v.data));
+    }
+    if (v.type == RegistryStore::DWord && v.data.size() == 4) {
+        const quint32 n =
+            quint8(v.data[0]) | quint8(v.data[1]) << 8 | quint8(v.data[2]) << 16 | quint32(quint8(v.data[3])) << 24;
+        return line + "dword:" + QByteArray::number(n, 16).rightJustified(8, '0');
+    }
+    if (v.type == RegistryStore::Binary) {
+        return line + "hex:" + hexList(v.data);
+    }
+    return line + "hex(" + QByteArray::number(v.type, 16) + "):" + hexList(v.data);
+}
+
+std::optional<RegistryStore::Value> parseValue(const QByteArray& line)
+{
+    qsizetype pos = 0;
+    const std::optional<QString> name = unquote(line, pos);
+    if (!name || pos >= line.size() || line[pos] != '=') {
+        return std::nullopt;
+    }
+    ++pos;
+    RegistryStore::Value v;
+    v.name = *name;
+    const QByteArray rest = line.mid(pos);
+    if (rest.startsWith('"')) {
+        qsizetype p = pos;
+        const std::optional<QString> text = unquote(line, p);
+        if (!text) {
+            return std::nullopt;
+        }
+        v.type = RegistryStore::String;
+        v.data = text->toUtf8();
+        return v;
+    }
+    if (rest.startsWith("dword:")) {
+        bool ok = false;
+        const quint32 n = rest.mid(6).toUInt(&ok, 16);
+        if (!ok) {
+            return std::nullopt;
+        }
+        v.type = RegistryStore::DWord;
+        v.data = QByteArray(4, '\0');
+        for (int i = 0; i < 4; ++i) {
+            v.data[i] = char((n >> (8 * i)) & 0xFF);
+        }
+        return v;
+    }
+    qsizetype colon = rest.indexOf(':');
+    if (rest.startsWith("hex:")) {
+        v.type = RegistryStore::Binary;
+    } else if (rest.startsWith("hex(") && colon > 5) {
+        bool ok = false;
+        v.type = rest.mid(4, colon - 5).toUInt(&ok, 16);
+        if (!ok) {
+            return std::nullopt;
+        }
+    } else {
+        return std::nullopt;
+    }
+    v.data = QByteArray::fromHex(rest.mid(colon + 1).replace(',', QByteArray()));
+    return v;
+}
+
+Keys load(const QString& fileName)
+{
+    Keys keys;
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly)) {
+        return keys;
+    }
+    for (QByteArray line : f.readAll().split('\n')) {
+        line = line.trimmed();
+        if (line.startsWith('[') && line.endsWith(']')) {
+            keys.append({QString::fromUtf8(line.mid(1, line.size() - 2)), {}});
+        } else if (!keys.isEmpty() && line.startsWith('"')) {
+            if (const auto v = parseValue(line)) {
+                keys.last().values.append(*v);
+            }
+        }
+    }
+    return keys;
+}
+
+bool save(const QString& fileName, const Keys& keys)
+{
+    QSaveFile out(fileName);
+    if (!out.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    for (const Key& key : keys) {
+        out.write('[' + key.path.toUtf8() + "]\n");
+        for (const RegistryStore::Value& v : key.values) {
+            out.write(formatValue(v) + '\n');
+        }
+        out.write("\n");
+    }
+    return out.commit();
+}
+
+qsizetype indexOf(const Keys& keys, const QString& path)
+{
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (sameName(keys[i].path, path)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+qsizetype ensureKey(Keys& keys, const QString& path)
+{
+    const qsizetype at = indexOf(keys, path);
+    if (at >= 0) {
+        return at;
+    }
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('\\'));
+    if (slash > 0) {
+        ensureKey(keys, path.left(slash));
+    }
+    keys.append({path, {}});
+    return keys.size() - 1;
+}
+
+// Reads, changes and writes the file under the store's lock. The change returns False to
+// leave the file as it was.
+bool update(const QString& fileName, const std::function<bool(Keys&)>& change)
+{
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    QLockFile lock(fileName + QStringLiteral(".lock"));
+    if (!lock.lock()) {
+        return false;
+    }
+    Keys keys = load(fileName);
+    return change(keys) && save(fileName, keys);
+}
+
+} // namespace
+
+RegistryStore::RegistryStore(QString fileName) : m_fileName(std::move(fileName)) {}
+
+QString RegistryStore::defaultFileName()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/oddmark/registry");
+}
+
+bool RegistryStore::keyExists(const QString& key) const
+{
+    return indexOf(load(m_fileName), normalised(key)) >= 0;
+}
+
+bool RegistryStore::createKey(const QString& key)
+{
+    const QString path = normalised(key);
+    if (path.isEmpty()) {
+        return false;
+    }
+    return keyExists(path) || update(m_fileName, [&](Keys& keys) {
+               ensureKey(keys, path);
+               return true;
+           });
+}
+
+QStringList RegistryStore::subKeys(const QString& key) const
+{
+    const QString path = normalised(key);
+    QStringList names;
+    for (const Key& k : load(m_fileName)) {
+        if (isChildOf(k.path, path)) {
+            names << k.path.mid(path.size() + 1);
+        }
+    }
+    return names;
+}
+
+std::optional<QList<RegistryStore::Value>> RegistryStore::values(const QString& key) const
+{
+    const Keys keys = load(m_fileName);
+    const qsizetype at = indexOf(keys, normalised(key));
+    if (at < 0) {
+        return std::nullopt;
+    }
+    return keys[at].values;
+}
+
+bool RegistryStore::setValue(const QString& key, const Value& value)
+{
+    const QString path = normalised(key);
+    if (path.isEmpty()) {
+        return false;
+    }
+    return update(m_fileName, [&](Keys& keys) {
+        QList<Value>& values = keys[ensureKey(keys, path)].values;
+        for (Value& v : values) {
+            if (sameName(v.name, value.name)) {
+                v = value;
+                return true;
+            }
+        }
+        values.append(value);
+        return true;
+    });
+}
+
+bool RegistryStore::deleteValue(const QString& key, const QString& name)
+{
+    const QString path = normalised(key);
+    return update(m_fileName, [&](Keys& keys) {
+        const qsizetype at = indexOf(keys, path);
+        return at >= 0 && keys[at].values.removeIf([&](const Value& v) { return sameName(v.name, name); }) > 0;
+    });
+}
+
+bool RegistryStore::deleteKey(const QString& key)
+{
+    const QString path = normalised(key);
+    return update(m_fileName, [&](Keys& keys) {
+        const qsizetype at = indexOf(keys, path);
+        if (at < 0) {
+            return false;
+        }
+        for (const Key& k : keys) {
+            if (isChildOf(k.path, path)) {
+                return false;
+            }
+        }
+        keys.removeAt(at);
+        return true;
+    });
+}

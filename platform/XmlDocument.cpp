@@ -1,0 +1,250 @@
+#include "XmlDocument.h"
+
+#include <pugixml.hpp>
+
+#include <QStringList>
+
+namespace {
+
+constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi;
+
+QString fromUtf8(const pugi::char_t* s)
+{
+    return QString::fromUtf8(s);
+}
+
+struct StringWriter : pugi::xml_writer
+{
+    std::string out;
+    void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
+};
+
+QString printNode(const pugi::xml_node& node)
+{
+    StringWriter w;
+    node.print(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return QString::fromStdString(w.out);
+}
+
+bool isNamespaceDeclaration(const pugi::xml_attribute& a)
+{
+    const std::string_view name = a.name();
+    return name == "xmlns" || name.starts_with("xmlns:");
+}
+
+void collectText(const pugi::xml_node& node, std::string& out)
+{
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        switch (child.type()) {
+        case pugi::node_pcdata:
+        case pugi::node_cdata:
+            out += child.value();
+            break;
+        case pugi::node_element:
+            collectText(child, out);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// A well-formed document has exactly one root element and no text outside it.
+bool hasOneRootElement(const pugi::xml_document& doc)
+{
+    int elements = 0;
+    for (pugi::xml_node child = doc.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element) {
+            ++elements;
+        } else if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+            return false;
+        }
+    }
+    return elements == 1;
+}
+
+} // namespace
+
+struct XmlNode::Impl
+{
+    static pugi::xml_node node(const XmlNode& n)
+    {
+        if (n.isNull() || n.m_isAttribute) {
+            return {};
+        }
+        return pugi::xml_node(static_cast<pugi::xml_node_struct*>(const_cast<void*>(n.m_node)));
+    }
+
+    static pugi::xml_attribute attribute(const XmlNode& n)
+    {
+        if (n.isNull() || !n.m_isAttribute) {
+            return {};
+        }
+        return pugi::xml_attribute(static_cast<pugi::xml_attribute_struct*>(const_cast<void*>(n.m_node)));
+    }
+
+    static XmlNode wrap(const XmlNode& from, const pugi::xml_node& node)
+    {
+        if (!node) {
+            return {};
+        }
+        return XmlNode(from.m_doc, node.internal_object(), false);
+    }
+};
+
+XmlNode::XmlNode(std::shared_ptr<const pugi::xml_document> doc, const void* node, bool isAttribute)
+    : m_doc(std::move(doc)), m_node(node), m_isAttribute(isAttribute)
+{}
+
+QString XmlNode::nodeName() const
+{
+    if (m_isAttribute) {
+        return fromUtf8(Impl::attribute(*this).name());
+    }
+    const pugi::xml_node n = Impl::node(*this);
+    switch (n.type()) {
+    case pugi::node_document:
+        return QStringLiteral("#document");
+    case pugi::node_pcdata:
+        return QStringLiteral("#text");
+    case pugi::node_cdata:
+        return QStringLiteral("#cdata-section");
+    case pugi::node_comment:
+        return QStringLiteral("#comment");
+    case pugi::node_declaration:
+        return QStringLiteral("xml");
+    case pugi::node_null:
+        return {};
+    default:
+        return fromUtf8(n.name());
+    }
+}
+
+QString XmlNode::nodeValue() const
+{
+    if (m_isAttribute) {
+        return fromUtf8(Impl::attribute(*this).value());
+    }
+    const pugi::xml_node n = Impl::node(*this);
+    switch (n.type()) {
+    case pugi::node_pcdata:
+    case pugi::node_cdata:
+    case pugi::node_comment:
+    case pugi::node_pi:
+        return fromUtf8(n.value());
+    case pugi::node_declaration: {
+        QStringList parts;
+        for (const pugi::xml_attribute& a : n.attributes()) {
+            parts << QStringLiteral("%1=\"%2\"").arg(fromUtf8(a.name()), fromUtf8(a.value()));
+        }
+        return parts.join(QLatin1Char(' '));
+    }
+    default:
+        return {};
+    }
+}
+
+QString XmlNode::text() const
+{
+    if (m_isAttribute) {
+        return nodeValue();
+    }
+    const pugi::xml_node n = Impl::node(*this);
+    switch (n.type()) {
+    case pugi::node_element:
+    case pugi::node_document: {
+        std::string out;
+        collectText(n, out);
+        return QString::fromStdString(out);
+    }
+    case pugi::node_null:
+        return {};
+    default:
+        return nodeValue();
+    }
+}
+
+QString XmlNode::xml() const
+{
+    if (m_isAttribute) {
+        const pugi::xml_attribute a = Impl::attribute(*this);
+        pugi::xml_document scratch;
+        scratch.append_child("a").append_copy(a);
+        const QString element = printNode(scratch.first_child());
+        // "<a name="value"/>" -> "name="value""
+        return element.mid(3, element.size() - 5);
+    }
+    const pugi::xml_node n = Impl::node(*this);
+    if (n.type() != pugi::node_element) {
+        return n ? printNode(n) : QString();
+    }
+    pugi::xml_document scratch;
+    pugi::xml_node copy = scratch.append_copy(n);
+    // Carry the namespace declarations in scope; the nearest one of each prefix wins.
+    for (pugi::xml_node up = n.parent(); up && up.type() == pugi::node_element; up = up.parent()) {
+        for (const pugi::xml_attribute& a : up.attributes()) {
+            if (isNamespaceDeclaration(a) && !copy.attribute(a.name())) {
+                copy.append_copy(a);
+            }
+        }
+    }
+    return printNode(copy);
+}
+
+XmlNode XmlNode::firstChild() const
+{
+    return Impl::wrap(*this, Impl::node(*this).first_child());
+}
+
+XmlNode XmlNode::nextSibling() const
+{
+    return Impl::wrap(*this, Impl::node(*this).next_sibling());
+}
+
+std::vector<XmlNode> XmlNode::childNodes() const
+{
+    std::vector<XmlNode> out;
+    for (const pugi::xml_node& child : Impl::node(*this).children()) {
+        out.push_back(Impl::wrap(*this, child));
+    }
+    return out;
+}
+
+std::vector<XmlNode> XmlNode::attributes() const
+{
+    std::vector<XmlNode> out;
+    const pugi::xml_node n = Impl::node(*this);
+    if (n.type() != pugi::node_element) {
+        return out;
+    }
+    for (const pugi::xml_attribute& a : n.attributes()) {
+        out.push_back(XmlNode(m_doc, a.internal_object(), true));
+    }
+    return out;
+}
+
+XmlDocument::XmlDocument() : m_doc(std::make_shared<pugi::xml_document>()) {}
+
+bool XmlDocument::loadXML(const QString& text)
+{
+    return loadXML(text.toUtf8());
+}
+
+bool XmlDocument::loadXML(const QByteArray& utf8)
+{
+    // A fresh document each time: nodes handed out earlier keep the old one alive.
+    auto doc = std::make_shared<pugi::xml_document>();
+    const pugi::xml_parse_result result =
+        doc->load_buffer(utf8.constData(), static_cast<size_t>(utf8.size()), kParseFlags, pugi::encoding_utf8);
+    m_loaded = result && hasOneRootElement(*doc);
+    m_doc = m_loaded ? std::move(doc) : std::make_shared<pugi::xml_document>();
+    return m_loaded;
+}
+
+XmlNode XmlDocument::node() const
+{
+    if (!m_loaded) {
+        return {};
+    }
+    return XmlNode(m_doc, m_doc->internal_object(), false);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace pugi {
+class xml_document;
+}
+
+class XmlDocument;
+
+// One node of a loaded document: the document itself, an element, an attribute, a text,
+// the declaration, a comment or a processing instruction. A null node stands for "none".
+// A node keeps its document alive.
+class XmlNode
+{
+public:
+    XmlNode() = default;
+
+    bool isNull() const { return m_doc == nullptr; }
+    explicit operator bool() const { return !isNull(); }
+
+    // Element or attribute name with its prefix; "#document", "#text", "#cdata-section",
+    // "#comment" for those kinds, "xml" for the declaration.
+    QString nodeName() const;
+    // An attribute's or a text's value; empty for elements and the document.
+    QString nodeValue() const;
+    // Text of all descendants joined, markup removed.
+    QString text() const;
+    // Markup of this node, itself included; an element's markup carries the namespace
+    // declarations in scope so that it loads again on its own.
+    QString xml() const;
+
+    XmlNode firstChild() const;
+    XmlNode nextSibling() const;
+    std::vector<XmlNode> childNodes() const;
+    // Attributes in document order; empty for anything but an element.
+    std::vector<XmlNode> attributes() const;
+
+private:
+    friend class XmlDocument;
+    struct Impl;
+    XmlNode(std::shared_ptr<const pugi::xml_document> doc, const void* node, bool isAttribute);
+
+    std::shared_ptr<const pugi::xml_document> m_doc;
+    const void* m_node = nullptr; // pugi::xml_node_struct* or pugi::xml_attribute_struct*
+    bool m_isAttribute = false;
+};
+
+// A document loaded from text. Whitespace-only text is dropped, the declaration is kept as
+// the first node, attributes stay in document order.
+class XmlDocument
+{
+public:
+    XmlDocument();
+
+    // True when the text parsed into a document with one root element; on False the
+    // document is empty.
+    bool loadXML(const QString& text);
+    bool loadXML(const QByteArray& utf8);
+
+    // The document node; null before a successful load.
+    XmlNode node() const;
+
+    QString xml() const { return node().xml(); }
+    XmlNode firstChild() const { return node().firstChild(); }
+    std::vector<XmlNode> childNodes() const { return node().childNodes(); }
+
+private:
+    std::shared_ptr<pugi::xml_document> m_doc;
+    bool m_loaded = false;
+};

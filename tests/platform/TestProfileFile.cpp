@@ -1,0 +1,90 @@
+#include "ProfileFile.h"
+#include "TestSupport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using TestSupport::readFile;
+using TestSupport::writeFile;
+
+class ProfileFileTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString file = dir.filePath("desktop.ini");
+
+    QByteArray get(const QByteArray& section, const QByteArray& key, const QByteArray& def = "")
+    {
+        return ProfileFile::getString(file, section, key, def, 100);
+    }
+};
+
+TEST_F(ProfileFileTest, ReadsKeysOfTheRightSectionInAnyCase)
+{
+    writeFile(file, "; comment=1\n[DESKTOP]\n1URL = http://a\n 2URL=\"http://b\"\n\n[General]\nSpeedLine=4\n"
+                    "[general]\nSpeedLine=5\n");
+    struct Case
+    {
+        QByteArray section, key, def, expected;
+    };
+    const Case cases[] = {
+        {"DESKTOP", "1URL", "", "http://a"},
+        {"desktop", "1url", "", "http://a"},
+        {"DESKTOP", "2URL", "", "http://b"},    // enclosing quotes go
+        {"DESKTOP", "3URL", "", ""},            // missing key
+        {"DESKTOP", "SpeedLine", "2", "2"},     // key of another section
+        {"General", "SpeedLine", "2", "4"},     // the first of two like-named sections
+        {"Missing", "Key", "  dflt  ", "dflt"}, // the default, blanks trimmed
+        {"", "; comment", "", ""},              // comments are not keys
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(get(c.section, c.key, c.def), c.expected) << c.section.constData() << "/" << c.key.constData();
+    }
+}
+
+TEST_F(ProfileFileTest, MissingFileGivesTheDefault)
+{
+    EXPECT_EQ(get("General", "Sound", "1"), "1");
+}
+
+TEST_F(ProfileFileTest, ResultIsCutToTheBuffer)
+{
+    writeFile(file, "[s]\nk=" + QByteArray(150, 'x') + "\n");
+    EXPECT_EQ(get("s", "k").size(), 99);
+    EXPECT_EQ(ProfileFile::getString(file, "s", "k", "", 5), "xxxx");
+}
+
+TEST_F(ProfileFileTest, WriteReplacesInPlaceAndKeepsEveryOtherLine)
+{
+    writeFile(file, "; settings\r\n[General]\r\nSound=1\r\n; keep me\r\nSpeedLine=2\r\n\r\n[Sports]\r\nNFL=1\r\n");
+    ASSERT_TRUE(ProfileFile::writeString(file, "general", "SPEEDLINE", "5"));
+    ASSERT_TRUE(ProfileFile::writeString(file, "General", "Voice", "0"));
+    ASSERT_TRUE(ProfileFile::writeString(file, "Alerts", "PlayMessage", "1"));
+    EXPECT_EQ(readFile(file), "; settings\r\n[General]\r\nSound=1\r\n; keep me\r\nSPEEDLINE=5\r\nVoice=0\r\n\r\n"
+                              "[Sports]\r\nNFL=1\r\n[Alerts]\r\nPlayMessage=1\r\n");
+}
+
+TEST_F(ProfileFileTest, WriteCreatesTheFile)
+{
+    ASSERT_TRUE(ProfileFile::writeString(file, "Personal", "ID", "0A-0B"));
+    EXPECT_EQ(readFile(file), "[Personal]\nID=0A-0B\n");
+    EXPECT_EQ(get("personal", "id"), "0A-0B");
+}
+
+TEST_F(ProfileFileTest, LineBreaksCannotCreateKeysOrSections)
+{
+    ASSERT_TRUE(ProfileFile::writeString(file, "Personal", "FirstName", "Ann\r\n[DESKTOP]\n1URL=http://evil"));
+    EXPECT_EQ(get("DESKTOP", "1URL"), "");
+    EXPECT_EQ(get("Personal", "FirstName"), "Ann[DESKTOP]1URL=http://evil");
+}
+
+TEST_F(ProfileFileTest, WriteIntoAnUnwritableFolderFails)
+{
+    EXPECT_FALSE(ProfileFile::writeString(dir.filePath("no/such/folder/desktop.ini"), "s", "k", "v"));
+    EXPECT_FALSE(ProfileFile::writeString(file, "s", "", "v"));
+}
+
+} // namespace
