@@ -33,4 +33,3 @@ inline QString gFootballCriteria;
 inline QString gOtherCriteria;
 inline int32_t gStoryID = 0; // the news story whose page is being opened, else 0
 inline int32_t gPromoID = 0; // the promotion whose page is being opened, else 0
-
