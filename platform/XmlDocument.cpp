@@ -32,19 +32,23 @@ bool isNamespaceDeclaration(const pugi::xml_attribute& a)
     return name == "xmlns" || name.starts_with("xmlns:");
 }
 
-void collectText(const pugi::xml_node& node, std::string& out)
+// Iterative, so a deeply nested answer cannot exhaust the stack.
+void collectText(const pugi::xml_node& top, std::string& out)
 {
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        switch (child.type()) {
-        case pugi::node_pcdata:
-        case pugi::node_cdata:
-            out += child.value();
-            break;
-        case pugi::node_element:
-            collectText(child, out);
-            break;
-        default:
-            break;
+    pugi::xml_node n = top.first_child();
+    while (n && n != top) {
+        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
+            out += n.value();
+        }
+        if (n.type() == pugi::node_element && n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n != top && !n.next_sibling()) {
+            n = n.parent();
+        }
+        if (n != top) {
+            n = n.next_sibling();
         }
     }
 }

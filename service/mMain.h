@@ -1,5 +1,10 @@
 #pragma once
 
+#include "BoardParsers.h"
+#include "FeedParsers.h"
+#include "ModuleObjects.h"
+
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -33,3 +38,12 @@ inline QString gFootballCriteria;
 inline QString gOtherCriteria;
 inline int32_t gStoryID = 0; // the news story whose page is being opened, else 0
 inline int32_t gPromoID = 0; // the promotion whose page is being opened, else 0
+
+// The module cache: entries are only appended (see ModuleObjects.h). The feed records: each
+// parse replaces its list wholesale. Copy what you need; a pump may replace any of them.
+inline QList<ModuleEntry> gModules;
+inline QList<BoardGame> gBoard;
+inline QList<LineChange> gLines;
+inline QList<NewsItem> gNews;
+inline QList<PromotionItem> gPromotions;
+inline QList<MessageItem> gMessages;

@@ -146,6 +146,23 @@ TEST(XmlDocument, NullNodesAnswerEmpty)
     EXPECT_TRUE(none.attributes().empty());
 }
 
+TEST(XmlDocument, DeeplyNestedDocumentsAreReadWithoutRecursion)
+{
+    const int depth = 1'000'000;
+    QByteArray text;
+    text.reserve(depth * 7 + 4);
+    for (int i = 0; i < depth; ++i) {
+        text += "<a>";
+    }
+    text += "x";
+    for (int i = 0; i < depth; ++i) {
+        text += "</a>";
+    }
+    XmlDocument doc;
+    ASSERT_TRUE(doc.loadXML(text));
+    EXPECT_EQ(doc.firstChild().text(), "x");
+}
+
 TEST(XmlDocument, LoadsUtf8Text)
 {
     XmlDocument doc;

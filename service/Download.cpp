@@ -1,0 +1,110 @@
+#include "Download.h"
+
+#include "ProgressTarget.h"
+#include "Pump.h"
+#include "ResourcePackage.h"
+#include "Routines.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+// A download larger than this is abandoned rather than held in memory.
+constexpr qsizetype kMaxDownload = qsizetype(512) * 1024 * 1024;
+
+QDateTime localMinute(const QDateTime& time)
+{
+    const QDateTime local = time.toLocalTime();
+    return QDateTime(local.date(), QTime(local.time().hour(), local.time().minute()), Qt::LocalTime);
+}
+
+// Replaces the file in one step, so a failure never leaves half a file behind.
+bool writeWhole(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+// Linux keeps no settable creation time; access and modification times take the server's time.
+void setFileTimes(const QString& path, const QDateTime& time)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        file.setFileTime(time, QFileDevice::FileAccessTime);
+        file.setFileTime(time, QFileDevice::FileModificationTime);
+    }
+}
+
+} // namespace
+
+bool DownloadFile(const QString& Url, const QString& Target, ProgressTarget* Progress, bool Unzip,
+                  const InternetSettings& Settings)
+{
+    qint64 size = 0;
+    QDateTime serverTime;
+    GetInternetFileAttributes(Url, size, serverTime, Settings);
+
+    if (serverTime.isValid() && FileExists(Target) && localMinute(QFileInfo(Target).lastModified()) == serverTime) {
+        return true;
+    }
+
+    ProgressTarget* progress = size >= 1 && serverTime.isValid() ? Progress : nullptr;
+    float progressMax = float(size);
+    if (progress) {
+        progress->setMember(QStringLiteral("Min"), 0.0f);
+        progress->setMember(QStringLiteral("Max"), progressMax);
+        progress->setMember(QStringLiteral("Value"), 0.0f);
+    }
+
+    QByteArray data;
+    HttpTransfer transfer(Settings);
+    transfer.setBodyHandler([&](QByteArrayView piece) {
+        if (data.size() + piece.size() > kMaxDownload) {
+            return false;
+        }
+        data.append(piece);
+        if (progress) {
+            const float value = float(data.size());
+            if (value > progressMax) {
+                // More than announced: the bar grows instead of refusing a value above its maximum.
+                progressMax = value;
+                progress->setMember(QStringLiteral("Max"), progressMax);
+            }
+            progress->setMember(QStringLiteral("Value"), value);
+        }
+        Pump::pumpMessages();
+        return true;
+    });
+    Pump::pumpMessages();
+    const HttpReply reply = transfer.get(Url);
+    Pump::pumpMessages();
+
+    // A cut transfer would otherwise be kept as current by the skip rule.
+    if (!reply.ok() || data.isEmpty() || data.size() < size) {
+        return false;
+    }
+
+    const QString folder = QFileInfo(Target).absolutePath();
+    if (!FolderExists(folder, true)) {
+        return false;
+    }
+    if (!writeWhole(Target, data)) {
+        return false;
+    }
+    Pump::pumpMessages();
+
+    bool current = true;
+    if (Unzip) {
+        // A package that does not unpack keeps no server time, so the next run fetches it again.
+        current = UnpackArchive(Target, folder);
+        if (current) {
+            writeWhole(Target, QByteArray(1, '\0'));
+        }
+    }
+    if (current && serverTime.isValid() && QFileInfo::exists(Target)) {
+        setFileTimes(Target, serverTime);
+    }
+    return false;
+}

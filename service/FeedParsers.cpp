@@ -1,0 +1,151 @@
+#include "FeedParsers.h"
+
+#include "Conversions.h"
+#include "Pump.h"
+#include "ResultContainer.h"
+#include "XmlDocument.h"
+#include "mMain.h"
+
+namespace {
+
+using namespace Conversions;
+
+bool named(const QString& name, const char* expected)
+{
+    return name.compare(QLatin1StringView(expected), Qt::CaseInsensitive) == 0;
+}
+
+// Runs the rows of a result through ReadElement (record, element name, element text) -> bool,
+// one record carried from row to row; empty on any failure.
+template <typename Record, typename ReadElement>
+QList<Record> parseRows(const XmlDocument* Document, const char* resultName, ReadElement readElement)
+{
+    const XmlNode container = FindResultContainer(Document, QLatin1StringView(resultName));
+    QList<Record> result;
+    Record record;
+    for (XmlNode row = container.firstChild(); !row.isNull(); row = row.nextSibling()) {
+        Pump::pumpMessages();
+        if (!IsElementNode(row)) {
+            continue;
+        }
+        for (XmlNode element = row.firstChild(); !element.isNull(); element = element.nextSibling()) {
+            Pump::pumpMessages();
+            if (!readElement(record, element.nodeName(), element)) {
+                return {};
+            }
+        }
+        if (result.size() >= kMaxResultRows) {
+            return {};
+        }
+        result.append(record);
+    }
+    return result;
+}
+
+template <typename Value, typename Target>
+bool store(const std::optional<Value>& value, Target& target)
+{
+    if (value) {
+        target = *value;
+    }
+    return value.has_value();
+}
+
+bool readMessage(MessageItem& item, const QString& name, const XmlNode& element)
+{
+    if (named(name, "MessageId")) {
+        return store(toWholeNumber(element.text()), item.MessageId);
+    }
+    if (named(name, "Message")) {
+        item.Message = element.text();
+    } else if (named(name, "Title")) {
+        item.Title = element.text();
+    } else if (named(name, "Expires")) {
+        return store(toDatePart(element.text()), item.Expires);
+    } else if (named(name, "Icon")) {
+        const auto icon = toSmallWholeNumber(element.text());
+        if (!icon || *icon < 0 || *icon > 255) {
+            return false;
+        }
+        item.Icon = static_cast<uint8_t>(*icon);
+    } else if (named(name, "Alert")) {
+        item.Alert = toFlag(element.text());
+    } else if (named(name, "Balloon")) {
+        item.Balloon = toFlag(element.text());
+    } else if (named(name, "URL")) {
+        item.URL = element.text();
+    } else if (named(name, "Mac")) {
+        gMachineID = trimSpaces(element.text());
+    } else if (named(name, "Serial")) {
+        gVolumeSerial = trimSpaces(element.text());
+    }
+    return true;
+}
+
+bool readNews(NewsItem& item, const QString& name, const XmlNode& element)
+{
+    if (named(name, "StoryID")) {
+        return store(toWholeNumber(element.text()), item.StoryID);
+    }
+    if (named(name, "Sport")) {
+        item.Sport = element.text();
+    } else if (named(name, "HeadLine")) {
+        item.HeadLine = element.text();
+    } else if (named(name, "Content")) {
+        item.Content = element.text();
+    } else if (named(name, "GameDate")) {
+        return store(toDateTime(element.text()), item.GameDate);
+    }
+    return true;
+}
+
+bool readPromotion(PromotionItem& item, const QString& name, const XmlNode& element)
+{
+    if (named(name, "PromoID")) {
+        return store(toWholeNumber(element.text()), item.PromoID);
+    }
+    if (named(name, "Title")) {
+        item.Title = element.text();
+    } else if (named(name, "URL")) {
+        item.URL = element.text();
+    } else if (named(name, "Balloon")) {
+        item.Balloon = toFlag(element.text());
+    } else if (named(name, "Alert")) {
+        item.Alert = toFlag(element.text());
+    } else if (named(name, "Icon")) {
+        return store(toSmallWholeNumber(element.text()), item.Icon);
+    } else if (named(name, "Expires")) {
+        return store(toDateTime(element.text()), item.Expires);
+    }
+    return true;
+}
+
+} // namespace
+
+QList<MessageItem> ParseMessagesNew(const XmlDocument* Document)
+{
+    try {
+        return parseRows<MessageItem>(Document, "GetMessagesNewResult", readMessage);
+    } catch (...) {
+        // A failure inside a pumped handler must not reach the worker's callback either.
+        return {};
+    }
+}
+
+QList<NewsItem> ParseNewsHeadLines(const XmlDocument* Document)
+{
+    try {
+        return parseRows<NewsItem>(Document, "GetNewsHeadLinesResult", readNews);
+    } catch (...) {
+        return {};
+    }
+}
+
+QList<PromotionItem> ParsePromotionTitles(const XmlDocument* Document)
+{
+    try {
+        return parseRows<PromotionItem>(Document, "getPromotionTitlesResult", readPromotion);
+    } catch (...) {
+        return {};
+    }
+}

@@ -1,0 +1,65 @@
+#include "HttpRequests.h"
+
+#include "Pump.h"
+#include "mMain.h"
+
+#include <QStringDecoder>
+
+#include <curl/curl.h>
+
+namespace {
+
+QDateTime localMinute(time_t secondsSinceEpoch)
+{
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(secondsSinceEpoch, Qt::LocalTime);
+    return QDateTime(local.date(), QTime(local.time().hour(), local.time().minute()), Qt::LocalTime);
+}
+
+QString decodeText(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+}
+
+} // namespace
+
+InternetSettings ProgramInternetSettings()
+{
+    InternetSettings settings;
+    settings.proxyEnable = gProxyEnable;
+    settings.proxyServer = gProxyEnable ? gProxyServer : QString();
+    settings.userAgent = gUserAgent;
+    return settings;
+}
+
+QString HttpGetText(const QString& Url, const InternetSettings& Settings)
+{
+    const HttpReply reply = HttpTransfer(Settings).get(Url);
+    return reply.ok() ? decodeText(reply.body) : QString();
+}
+
+bool GetInternetFileAttributes(const QString& Url, qint64& Size, QDateTime& LastModified,
+                               const InternetSettings& Settings)
+{
+    Pump::pumpMessages();
+    const HttpReply reply = HttpTransfer(Settings).head(Url);
+    Pump::pumpMessages();
+    if (!reply.ok()) {
+        return false;
+    }
+    const QByteArray modified = reply.header("Last-Modified").trimmed();
+    if (!modified.isEmpty()) {
+        const time_t when = curl_getdate(modified.constData(), nullptr);
+        if (when != -1) {
+            LastModified = localMinute(when);
+        }
+    }
+    const QByteArray length = reply.header("Content-Length").trimmed();
+    bool numeric = false;
+    const qint64 size = length.toLongLong(&numeric);
+    if (numeric && size >= 0) {
+        Size = size;
+    }
+    return true;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "HttpTransfer.h"
+
+#include <QDateTime>
+#include <QString>
+
+// The proxy and user-agent settings of the ticker's program state, with the default time-outs.
+InternetSettings ProgramInternetSettings();
+
+// The body of a GET of Url as text (UTF-8, or Latin-1 when it is not valid UTF-8); empty when
+// the address cannot be opened or answers with an error status.
+QString HttpGetText(const QString& Url, const InternetSettings& Settings = ProgramInternetSettings());
+
+// Asks with a HEAD request for the file's size and last-modified time. Each value that the
+// answer carries is stored (LastModified in local time, seconds dropped); each value it lacks
+// keeps what the caller set. False when no successful answer came (nothing is stored then).
+// Pumps pending window messages before and after the request.
+bool GetInternetFileAttributes(const QString& Url, qint64& Size, QDateTime& LastModified,
+                               const InternetSettings& Settings = ProgramInternetSettings());

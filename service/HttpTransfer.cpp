@@ -1,0 +1,233 @@
+#include "HttpTransfer.h"
+
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+// Replies kept in memory larger than this are refused rather than exhausting memory.
+constexpr qsizetype kMaxBodyInMemory = qsizetype(256) * 1024 * 1024;
+
+void initCurlOnce()
+{
+    static const bool initialised = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
+    Q_UNUSED(initialised);
+}
+
+struct EasyDeleter
+{
+    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+struct ListDeleter
+{
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+// Windows writes an address without a scheme as "host/path".
+QByteArray encodedUrl(const QString& url, QString* scheme)
+{
+    QString text = url.trimmed();
+    if (!text.contains(QLatin1String("://"))) {
+        text.prepend(QLatin1String("http://"));
+    }
+    const QUrl parsed(text, QUrl::TolerantMode);
+    if (!parsed.isValid()) {
+        return {};
+    }
+    *scheme = parsed.scheme().toLower();
+    return parsed.toEncoded();
+}
+
+// The proxy for one scheme from "host:port" or "http=host:port;https=host:port"; empty for direct.
+QByteArray proxyFor(const InternetSettings& settings, const QString& scheme)
+{
+    const QString server = settings.proxyServer.trimmed();
+    if (!settings.proxyEnable || server.isEmpty()) {
+        return {};
+    }
+    if (!server.contains(QLatin1Char('='))) {
+        return server.toUtf8();
+    }
+    const QStringList entries = server.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString& entry : entries) {
+        const qsizetype eq = entry.indexOf(QLatin1Char('='));
+        if (eq > 0 && entry.left(eq).trimmed().compare(scheme, Qt::CaseInsensitive) == 0) {
+            return entry.mid(eq + 1).trimmed().toUtf8();
+        }
+    }
+    return {};
+}
+
+struct TransferState
+{
+    CURL* handle = nullptr;
+    HttpReply* reply = nullptr;
+    const HttpTransfer::BodyHandler* handler = nullptr;
+    int stallLimitMs = 0;
+    curl_off_t lastMoved = -1;
+    std::chrono::steady_clock::time_point lastMoveTime;
+    bool tooLarge = false;
+    bool stalled = false;
+};
+
+size_t onBody(char* data, size_t size, size_t count, void* user)
+{
+    auto* state = static_cast<TransferState*>(user);
+    const size_t bytes = size * count;
+    long status = 0;
+    curl_easy_getinfo(state->handle, CURLINFO_RESPONSE_CODE, &status);
+    // Error pages are kept (a SOAP fault travels in one) but never handed on as content.
+    if (*state->handler && status >= 200 && status < 300) {
+        return (*state->handler)(QByteArrayView(data, qsizetype(bytes))) ? bytes : 0;
+    }
+    if (state->reply->body.size() + qsizetype(bytes) > kMaxBodyInMemory) {
+        state->tooLarge = true;
+        return 0;
+    }
+    state->reply->body.append(data, qsizetype(bytes));
+    return bytes;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow)
+{
+    auto* state = static_cast<TransferState*>(user);
+    const auto now = std::chrono::steady_clock::now();
+    const curl_off_t moved = dlnow + ulnow;
+    if (moved != state->lastMoved) {
+        state->lastMoved = moved;
+        state->lastMoveTime = now;
+        return 0;
+    }
+    const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(now - state->lastMoveTime).count();
+    if (idle >= state->stallLimitMs) {
+        state->stalled = true;
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+QByteArray HttpReply::header(QByteArrayView name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0) {
+            return value;
+        }
+    }
+    return {};
+}
+
+HttpTransfer::HttpTransfer(InternetSettings settings) : m_settings(std::move(settings))
+{
+    initCurlOnce();
+}
+
+HttpReply HttpTransfer::get(const QString& url)
+{
+    return perform(Verb::Get, url, {}, {});
+}
+
+HttpReply HttpTransfer::head(const QString& url)
+{
+    return perform(Verb::Head, url, {}, {});
+}
+
+HttpReply HttpTransfer::post(const QString& url, const QByteArray& body, const QList<QByteArray>& headers)
+{
+    return perform(Verb::Post, url, body, headers);
+}
+
+HttpReply HttpTransfer::perform(Verb verb, const QString& url, const QByteArray& body, const QList<QByteArray>& headers)
+{
+    HttpReply reply;
+    QString scheme;
+    const QByteArray address = encodedUrl(url, &scheme);
+    if (address.isEmpty()) {
+        reply.error = QStringLiteral("invalid address");
+        return reply;
+    }
+    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    if (!easy) {
+        reply.error = QStringLiteral("cannot create a transfer");
+        return reply;
+    }
+    CURL* h = easy.get();
+    TransferState state;
+    state.handle = h;
+    state.reply = &reply;
+    state.handler = &m_bodyHandler;
+    state.stallLimitMs = m_settings.transferTimeoutMs;
+    state.lastMoveTime = std::chrono::steady_clock::now();
+
+    char errorText[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(h, CURLOPT_URL, address.constData());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(m_settings.connectTimeoutMs));
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &state);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &state);
+
+    // An empty proxy text also keeps curl from taking one from the environment.
+    const QByteArray proxy = proxyFor(m_settings, scheme);
+    curl_easy_setopt(h, CURLOPT_PROXY, proxy.constData());
+    const QByteArray agent = m_settings.userAgent.toUtf8();
+    if (!agent.isEmpty()) {
+        curl_easy_setopt(h, CURLOPT_USERAGENT, agent.constData());
+    }
+
+    curl_slist* list = nullptr;
+    // Always from the server: a proxy on the way must not answer from its cache.
+    list = curl_slist_append(list, "Cache-Control: no-cache");
+    list = curl_slist_append(list, "Pragma: no-cache");
+    list = curl_slist_append(list, "Expect:");
+    for (const QByteArray& line : headers) {
+        list = curl_slist_append(list, line.constData());
+    }
+    std::unique_ptr<curl_slist, ListDeleter> headerList(list);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
+
+    switch (verb) {
+    case Verb::Get:
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+        break;
+    case Verb::Head:
+        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+        break;
+    case Verb::Post:
+        curl_easy_setopt(h, CURLOPT_POST, 1L);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.constData());
+        break;
+    }
+
+    const CURLcode result = curl_easy_perform(h);
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    reply.status = int(status);
+    reply.answered = result == CURLE_OK;
+    if (!reply.answered) {
+        if (state.stalled) {
+            reply.error = QStringLiteral("no data moved for %1 ms").arg(m_settings.transferTimeoutMs);
+        } else if (state.tooLarge) {
+            reply.error = QStringLiteral("answer too large");
+        } else {
+            reply.error = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(result));
+        }
+    }
+    for (curl_header* prev = nullptr; (prev = curl_easy_nextheader(h, CURLH_HEADER, -1, prev));) {
+        reply.headers.append({QByteArray(prev->name), QByteArray(prev->value)});
+    }
+    return reply;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// Resource package: N (int16), B (int32), N entry records of 124 bytes (name padded with spaces
+// to 100 bytes, 16 reserved bytes, offset and size as int32), then a block of B + 1 bytes: the
+// uncompressed length U (int32) and one zlib stream. All integers little-endian.
+
+// Writes every entry of the package into Folder (made when missing), each file in one piece.
+// False, with nothing written, when the folder cannot be made or the package is broken: a header
+// that does not fit the file, a block that does not inflate to U bytes, an entry reaching beyond
+// the data, or a name that is empty, absolute or has ".." parts. A "\" in a name is a "/".
+bool UnpackArchive(const QString& PackageFile, const QString& Folder);
+
+// Inflates a block whose first 4 bytes are U (little-endian) and the rest one zlib stream.
+// No value when it does not inflate to exactly U bytes.
+std::optional<QByteArray> UncompressData(const QByteArray& Data);
+
+// Inflates one zlib stream that holds exactly Length bytes.
+std::optional<QByteArray> UncompressData(const QByteArray& Data, qint64 Length);

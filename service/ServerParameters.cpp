@@ -1,0 +1,60 @@
+#include "ServerParameters.h"
+
+#include "Pump.h"
+#include "XmlDocument.h"
+#include "mMain.h"
+
+namespace {
+
+bool sameName(const QString& a, const char* b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+void storeParameter(const QString& id, const QString& value)
+{
+    const std::pair<const char*, QString*> targets[] = {
+        {"DK_WS", &DK_WS},
+        {"DK_PATH", &DK_PATH},
+        {"DK_RESOURCES", &DK_RESOURCES},
+        {"DK_WB", &DK_WB},
+    };
+    for (const auto& [name, target] : targets) {
+        if (sameName(id, name)) {
+            *target = value;
+            return;
+        }
+    }
+}
+
+} // namespace
+
+void LoadServerParameters(const QString& Url, const InternetSettings& Settings)
+{
+    const QString page = HttpGetText(Url, Settings);
+    XmlDocument document;
+    if (!document.loadXML(page)) {
+        return;
+    }
+    // The first top-level node is the declaration; the search starts after it.
+    XmlNode parameters = document.firstChild();
+    do {
+        parameters = parameters.nextSibling();
+        Pump::pumpMessages();
+    } while (parameters && !sameName(parameters.nodeName(), "Parameters"));
+    if (!parameters) {
+        return;
+    }
+    for (const XmlNode& child : parameters.childNodes()) {
+        Pump::pumpMessages();
+        if (!sameName(child.nodeName(), "Parameter")) {
+            continue;
+        }
+        for (const XmlNode& attribute : child.attributes()) {
+            Pump::pumpMessages();
+            if (sameName(attribute.nodeName(), "Id")) {
+                storeParameter(attribute.nodeValue(), child.text());
+            }
+        }
+    }
+}

@@ -1,0 +1,130 @@
+#include "TestHttpServer.h"
+
+#include <QLocale>
+
+#include <chrono>
+#include <stdexcept>
+
+TestHttpServer::TestHttpServer()
+{
+    auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+        dispatch(request, response);
+    };
+    m_server.Get(".*", handler);
+    m_server.Post(".*", handler);
+    m_port = m_server.bind_to_any_port("127.0.0.1");
+    if (m_port <= 0) {
+        throw std::runtime_error("the test server cannot bind a loopback port");
+    }
+    m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!m_server.is_running() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+TestHttpServer::~TestHttpServer()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_stopped.notify_all();
+    m_server.stop();
+    m_thread.join();
+}
+
+std::string TestHttpServer::Request::header(const std::string& name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (QString::fromStdString(key).compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0) {
+            return value;
+        }
+    }
+    return {};
+}
+
+QString TestHttpServer::url(const QString& path) const
+{
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
+}
+
+void TestHttpServer::onGet(const std::string& path, Handler handler)
+{
+    std::lock_guard lock(m_mutex);
+    m_handlers[{"GET", path}] = std::move(handler);
+}
+
+void TestHttpServer::onPost(const std::string& path, Handler handler)
+{
+    std::lock_guard lock(m_mutex);
+    m_handlers[{"POST", path}] = std::move(handler);
+}
+
+void TestHttpServer::serveFile(const std::string& path, const QByteArray& body, const QDateTime& lastModified,
+                               const std::string& contentType)
+{
+    const std::string modified = lastModified.isValid() ? httpDate(lastModified) : std::string();
+    onGet(path, [body, modified, contentType](const httplib::Request&, httplib::Response& response) {
+        if (!modified.empty()) {
+            response.set_header("Last-Modified", modified);
+        }
+        response.set_content(body.toStdString(), contentType.c_str());
+    });
+}
+
+std::vector<TestHttpServer::Request> TestHttpServer::requests() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+int TestHttpServer::count(const std::string& method, const std::string& path) const
+{
+    std::lock_guard lock(m_mutex);
+    int n = 0;
+    for (const Request& r : m_requests) {
+        n += r.method == method && r.path == path ? 1 : 0;
+    }
+    return n;
+}
+
+void TestHttpServer::clearRequests()
+{
+    std::lock_guard lock(m_mutex);
+    m_requests.clear();
+}
+
+TestHttpServer::Handler TestHttpServer::hang()
+{
+    return [this](const httplib::Request&, httplib::Response& response) {
+        std::unique_lock lock(m_mutex);
+        m_stopped.wait(lock, [this] { return m_stopping; });
+        response.status = 503;
+    };
+}
+
+std::string TestHttpServer::httpDate(const QDateTime& time)
+{
+    return QLocale::c().toString(time.toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toStdString();
+}
+
+void TestHttpServer::dispatch(const httplib::Request& request, httplib::Response& response)
+{
+    Handler handler;
+    {
+        std::lock_guard lock(m_mutex);
+        m_requests.push_back({request.method, request.path, request.headers, request.body});
+        const std::string method = request.method == "HEAD" ? "GET" : request.method;
+        const auto it = m_handlers.find({method, request.path});
+        if (it != m_handlers.end()) {
+            handler = it->second;
+        }
+    }
+    if (handler) {
+        handler(request, response);
+    } else {
+        response.status = 404;
+        response.set_content("not found", "text/plain");
+    }
+}
