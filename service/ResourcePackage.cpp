@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
-#include <QtEndian>
 
 #include <zlib.h>
 
@@ -23,9 +22,16 @@ constexpr qint64 kSizeField = 120;
 // Deflate never shrinks data by more than about 1032:1; a larger U is a lie, not a package.
 constexpr qint64 kMaxRatio = 1032;
 
+// Byte by byte: the fields are little-endian and need not be aligned.
 qint32 int32At(const char* p)
 {
-    return qFromLittleEndian<qint32>(p);
+    const auto b = [p](int i) { return quint32(quint8(p[i])); };
+    return qint32(b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24);
+}
+
+qint16 int16At(const char* p)
+{
+    return qint16(quint16(quint8(p[0]) | quint8(p[1]) << 8));
 }
 
 // The entry name as a relative path inside the folder; none when it could leave it.
@@ -120,7 +126,7 @@ bool UnpackArchive(const QString& PackageFile, const QString& Folder)
     if (package.size() < kHeaderSize) {
         return false;
     }
-    const qint64 count = qFromLittleEndian<qint16>(package.constData());
+    const qint64 count = int16At(package.constData());
     const qint64 blockLength = qint64(int32At(package.constData() + 2)) + 1;
     const qint64 blockStart = kHeaderSize + kEntrySize * count;
     if (count < 0 || blockLength < 4 || package.size() < blockStart + blockLength) {
