@@ -335,9 +335,9 @@ std::optional<QDateTime> toDateTime(QStringView text)
         if (parts->time == QTime(0, 0)) {
             return QDateTime();
         }
-        return QDateTime(QDate(1899, 12, 30), parts->time);
+        return QDateTime(QDate(1899, 12, 30), parts->time, Qt::UTC);
     }
-    return QDateTime(parts->date, parts->time);
+    return QDateTime(parts->date, parts->time, Qt::UTC);
 }
 
 std::optional<QDateTime> toDatePart(QStringView text)
@@ -346,7 +346,7 @@ std::optional<QDateTime> toDatePart(QStringView text)
     if (!parts) {
         return std::nullopt;
     }
-    return parts->date.isNull() ? QDateTime() : QDateTime(parts->date, QTime(0, 0));
+    return parts->date.isNull() ? QDateTime() : QDateTime(parts->date, QTime(0, 0), Qt::UTC);
 }
 
 std::optional<QTime> toTimePart(QStringView text)

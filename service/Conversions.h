@@ -14,7 +14,8 @@
 // optional exponent ("1.5", "-3", ".5", "2e3"), optional white space; no group separators.
 // Dates: "YYYY-MM-DD" or "M/D/YYYY"; times: "h:mm" or "h:mm:ss", optionally followed by AM or
 // PM (hours 1 to 12 then); a date and a time are separated by white space, and in date texts
-// every "T" counts as a space. The zero date is a null QDateTime.
+// every "T" counts as a space. The zero date is a null QDateTime. A served date and time has no
+// zone: it is held as UTC, because a local time that the clock skips would be invalid.
 namespace Conversions {
 
 // 32-bit integer; a fraction goes to the nearest integer, an exact half to the even one.
@@ -41,8 +42,7 @@ std::optional<QDateTime> toDatePart(QStringView text);
 // The text's time of day; midnight when it names none.
 std::optional<QTime> toTimePart(QStringView text);
 
-// The date conversions of one parse, remembered by text: a result repeats few distinct dates,
-// and building a local date and time asks the system for the time zone every time.
+// The date conversions of one parse, remembered by text: a result repeats few distinct dates.
 class DateCache
 {
 public:

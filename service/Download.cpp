@@ -95,15 +95,16 @@ bool DownloadFile(const QString& Url, const QString& Target, ProgressTarget* Pro
     }
     Pump::pumpMessages();
 
-    bool current = true;
     if (Unzip) {
-        // A package that does not unpack keeps no server time, so the next run fetches it again.
-        current = UnpackArchive(Target, folder);
-        if (current) {
-            writeWhole(Target, QByteArray(1, '\0'));
+        if (!UnpackArchive(Target, folder)) {
+            // The next run must fetch it again, even when it was written in the very minute the
+            // server gives: a time no server announces keeps the skip rule from taking it as current.
+            setFileTimes(Target, QDateTime::fromSecsSinceEpoch(0));
+            return false;
         }
+        writeWhole(Target, QByteArray(1, '\0'));
     }
-    if (current && serverTime.isValid() && QFileInfo::exists(Target)) {
+    if (serverTime.isValid() && QFileInfo::exists(Target)) {
         setFileTimes(Target, serverTime);
     }
     return false;

@@ -151,6 +151,8 @@ HttpReply HttpTransfer::perform(Verb verb, const QString& url, const QByteArray&
         reply.error = QStringLiteral("invalid address");
         return reply;
     }
+    // Declared before the handle: libcurl may use its error buffer until the handle is cleaned up.
+    char errorText[CURL_ERROR_SIZE] = {};
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     if (!easy) {
         reply.error = QStringLiteral("cannot create a transfer");
@@ -164,7 +166,6 @@ HttpReply HttpTransfer::perform(Verb verb, const QString& url, const QByteArray&
     state.stallLimitMs = m_settings.transferTimeoutMs;
     state.lastMoveTime = std::chrono::steady_clock::now();
 
-    char errorText[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(h, CURLOPT_URL, address.constData());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");

@@ -4,18 +4,31 @@
 #include "Version.h"
 #include "mMain.h"
 
-#include <QRegularExpression>
 #include <QVersionNumber>
+
+#include <algorithm>
 
 namespace {
 
 const char kEnvelopeNamespace[] = "http://schemas.xmlsoap.org/soap/envelope/";
 const char kEncodingNamespace[] = "http://schemas.xmlsoap.org/soap/encoding/";
 
+// ASCII names only: a letter or "_", then letters, digits, "_", "." or "-".
 bool isElementName(const QString& name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.-]*$"));
-    return pattern.match(name).hasMatch();
+    const auto isStart = [](QChar c) { return c.isLetter() || c == QLatin1Char('_'); };
+    const auto isRest = [&](QChar c) {
+        return isStart(c) || c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('-');
+    };
+    if (name.isEmpty() || !isStart(name.front())) {
+        return false;
+    }
+    for (const QChar c : name) {
+        if (c.unicode() > 127 || !isRest(c)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Characters XML 1.0 cannot carry are dropped; a CR is kept as a reference so it survives parsing.
@@ -123,12 +136,17 @@ SoapAnswer SendSoapRequest(const QString& EndPoint, const QString& Namespace, co
                            const QList<NameValuePair>& Args, const InternetSettings& Settings)
 {
     const QByteArray envelope = SoapEnvelope(Namespace, Method, Args);
-    if (envelope.isEmpty()) {
+    const QByteArray action = (Namespace + QLatin1Char('/') + Method).toUtf8();
+    // The namespace comes from the served parameter page; a control character in it would break
+    // the header line (a line break would even start a header of its own).
+    const bool actionFits =
+        std::none_of(action.begin(), action.end(), [](char c) { return (uchar(c) < 0x20 || uchar(c) == 0x7F); });
+    if (envelope.isEmpty() || !actionFits) {
         return {};
     }
     const QList<QByteArray> headers = {
         QByteArrayLiteral("Content-Type: text/xml; charset=utf-8"),
-        "SOAPAction: \"" + (Namespace + QLatin1Char('/') + Method).toUtf8() + '"',
+        "SOAPAction: \"" + action + '"',
     };
     const HttpReply reply = HttpTransfer(Settings).post(EndPoint, envelope, headers);
     // SOAP 1.1 sends its faults with status 500.

@@ -34,14 +34,14 @@ TEST(ParseBoard, ReadsEveryAttributeAndClearsEachRow)
     EXPECT_EQ(g.League, "NFL");
     EXPECT_EQ(g.LeagueName, "National");
     EXPECT_EQ(g.Comments, "c");
-    EXPECT_EQ(g.GameDate, QDateTime(QDate(2024, 9, 14), QTime(0, 0)));
+    EXPECT_EQ(g.GameDate, QDateTime(QDate(2024, 9, 14), QTime(0, 0), Qt::UTC));
     EXPECT_EQ(g.GameTime, QTime(19, 30));
     EXPECT_EQ(g.TimeLeft, 125);
     EXPECT_EQ(g.ScheduleText, "Week 2");
 
     const BoardGame& next = games[1];
     EXPECT_EQ(next.GameNum, 102);
-    EXPECT_EQ(next.GameDate, QDateTime(QDate(2024, 9, 15), QTime(0, 0)));
+    EXPECT_EQ(next.GameDate, QDateTime(QDate(2024, 9, 15), QTime(0, 0), Qt::UTC));
     EXPECT_EQ(next.GameTime, QTime(0, 0));
     EXPECT_EQ(next.League, "0");
     EXPECT_EQ(next.Sport, QString());
@@ -93,7 +93,7 @@ TEST(ParseLinesChanges, RowsRepeatWhatTheyDoNotCarry)
     const LineChange& first = result[0];
     EXPECT_EQ(first.GameNum, 7);
     EXPECT_EQ(first.Sport, "NFL");
-    EXPECT_EQ(first.GameDateTime, QDateTime(QDate(2024, 9, 14), QTime(19, 30)));
+    EXPECT_EQ(first.GameDateTime, QDateTime(QDate(2024, 9, 14), QTime(19, 30), Qt::UTC));
     EXPECT_FLOAT_EQ(first.TotalPoints, 44.5f);
     EXPECT_EQ(first.OverMoney, -110);
     EXPECT_EQ(first.UnderMoney, -105);

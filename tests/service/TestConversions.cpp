@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
 
 using namespace Conversions;
 
@@ -160,17 +161,60 @@ TEST(Conversions, DateTextsInIsoAndUsFormWithTAsSpace)
 TEST(Conversions, DatePartsAndTheZeroDate)
 {
     const QString full = QStringLiteral("2024-09-14T19:30:00");
-    EXPECT_EQ(toDateTime(full), QDateTime(QDate(2024, 9, 14), QTime(19, 30)));
-    EXPECT_EQ(toDatePart(full), QDateTime(QDate(2024, 9, 14), QTime(0, 0)));
+    EXPECT_EQ(toDateTime(full), QDateTime(QDate(2024, 9, 14), QTime(19, 30), Qt::UTC));
+    EXPECT_EQ(toDatePart(full), QDateTime(QDate(2024, 9, 14), QTime(0, 0), Qt::UTC));
     EXPECT_EQ(toTimePart(full), QTime(19, 30));
 
     // No date: the zero date, or its day for a time alone; no time: midnight.
     EXPECT_TRUE(toDateTime(u"")->isNull());
     EXPECT_TRUE(toDatePart(u"19:30")->isNull());
-    EXPECT_EQ(toDateTime(u"19:30"), QDateTime(QDate(1899, 12, 30), QTime(19, 30)));
+    EXPECT_EQ(toDateTime(u"19:30"), QDateTime(QDate(1899, 12, 30), QTime(19, 30), Qt::UTC));
     EXPECT_EQ(toTimePart(u"2024-09-14"), QTime(0, 0));
     EXPECT_FALSE(toDatePart(u"2024-13-01").has_value());
     EXPECT_FALSE(toTimePart(u"25:00").has_value());
+}
+
+// Served dates are wall-clock values with no zone: one that the local clock skips (a change to
+// summer time) must still come out as served, whatever zone the machine is in.
+TEST(Conversions, DatesKeepTheirWallClockInEveryTimeZone)
+{
+    const QByteArray savedZone = qgetenv("TZ");
+    struct Case
+    {
+        const char* zone;
+        const char16_t* text;
+        QDate date;
+        QTime time;
+    };
+    const Case cases[] = {
+        {"America/New_York", u"2024-03-10T02:30:00", QDate(2024, 3, 10), QTime(2, 30)},
+        {"Europe/Berlin", u"3/31/2024 2:15 AM", QDate(2024, 3, 31), QTime(2, 15)},
+        {"America/Santiago", u"2024-09-08T00:00:00", QDate(2024, 9, 8), QTime(0, 0)},
+        {"America/Santiago", u"2024-09-08 00:30", QDate(2024, 9, 8), QTime(0, 30)},
+        {"UTC", u"2024-03-10T02:30:00", QDate(2024, 3, 10), QTime(2, 30)},
+    };
+    for (const Case& c : cases) {
+        qputenv("TZ", c.zone);
+        tzset();
+        const QString text = QString::fromUtf16(c.text);
+        SCOPED_TRACE(std::string(c.zone) + " " + text.toStdString());
+        const auto dateTime = toDateTime(text);
+        ASSERT_TRUE(dateTime.has_value());
+        EXPECT_TRUE(dateTime->isValid());
+        EXPECT_EQ(dateTime->date(), c.date);
+        EXPECT_EQ(dateTime->time(), c.time);
+        const auto datePart = toDatePart(text);
+        ASSERT_TRUE(datePart.has_value());
+        EXPECT_TRUE(datePart->isValid());
+        EXPECT_EQ(datePart->date(), c.date);
+        EXPECT_EQ(datePart->time(), QTime(0, 0));
+    }
+    if (savedZone.isNull()) {
+        qunsetenv("TZ");
+    } else {
+        qputenv("TZ", savedZone);
+    }
+    tzset();
 }
 
 TEST(Conversions, FlagsAndSpaceTrimming)

@@ -225,17 +225,23 @@ TEST_F(DownloadFileTest, APackageThatDoesNotUnpackIsFetchedAgainAndKeepsTheOldFi
 {
     QByteArray broken = TestPackage::package({{"skin.png", QByteArray(3000, 'n')}});
     broken.chop(10);
-    server.serveFile("/100.zip", broken, serverTime);
-    TestSupport::writeFile(dir.filePath("skin.png"), "previous skin");
     const QString to = dir.filePath("100.zip");
+    // A package changed on the server in the minute it is fetched arrives with a time that
+    // matches the minute it is written in.
+    const QDateTime servedTimes[] = {serverTime, QDateTime::currentDateTime()};
+    for (const QDateTime& served : servedTimes) {
+        server.serveFile("/100.zip", broken, served);
+        server.clearRequests();
+        QFile::remove(to);
+        TestSupport::writeFile(dir.filePath("skin.png"), "previous skin");
 
-    EXPECT_FALSE(download("/100.zip", to, nullptr, true));
-    EXPECT_EQ(TestSupport::readFile(dir.filePath("skin.png")), "previous skin");
-    EXPECT_EQ(TestSupport::readFile(to), broken);
-    EXPECT_NE(QFileInfo(to).lastModified(), serverTime);
+        EXPECT_FALSE(download("/100.zip", to, nullptr, true));
+        EXPECT_EQ(TestSupport::readFile(dir.filePath("skin.png")), "previous skin");
+        EXPECT_EQ(TestSupport::readFile(to), broken);
 
-    EXPECT_FALSE(download("/100.zip", to, nullptr, true));
-    EXPECT_EQ(gets("/100.zip"), 2);
+        EXPECT_FALSE(download("/100.zip", to, nullptr, true)) << served.toString().toStdString();
+        EXPECT_EQ(gets("/100.zip"), 2) << served.toString().toStdString();
+    }
 }
 
 } // namespace

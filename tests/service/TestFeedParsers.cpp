@@ -54,7 +54,7 @@ TEST_F(FeedParsers, MessagesReadEveryElementAndCarryWhatARowLacks)
     EXPECT_EQ(m.MessageId, 5);
     EXPECT_EQ(m.Title, "Hi");
     EXPECT_EQ(m.Message, " Body ");
-    EXPECT_EQ(m.Expires, QDateTime(QDate(2024, 9, 30), QTime(0, 0)));
+    EXPECT_EQ(m.Expires, QDateTime(QDate(2024, 9, 30), QTime(0, 0), Qt::UTC));
     EXPECT_EQ(m.Icon, 2);
     EXPECT_TRUE(m.Alert);
     EXPECT_TRUE(m.Balloon);
@@ -158,7 +158,7 @@ TEST_F(FeedParsers, NewsRowsAreKeptEvenWithTheSameStory)
     EXPECT_EQ(result[0].Sport, "Golf");
     EXPECT_EQ(result[0].HeadLine, "Par");
     EXPECT_EQ(result[0].Content, "Long");
-    EXPECT_EQ(result[0].GameDate, QDateTime(QDate(2024, 9, 14), QTime(19, 30)));
+    EXPECT_EQ(result[0].GameDate, QDateTime(QDate(2024, 9, 14), QTime(19, 30), Qt::UTC));
     EXPECT_EQ(result[1].StoryID, 9);
     EXPECT_EQ(result[1].HeadLine, "Again");
     EXPECT_EQ(result[1].Sport, "Golf");
@@ -173,7 +173,7 @@ TEST_F(FeedParsers, PromotionsCarryTheAddressOfThePreviousRow)
                                    "<T><PromoID>4</PromoID><Title>Other</Title></T>");
     ASSERT_EQ(result.size(), 2);
     EXPECT_EQ(result[0].PromoID, 3);
-    EXPECT_EQ(result[0].Expires, QDateTime(QDate(2024, 10, 1), QTime(23, 59)));
+    EXPECT_EQ(result[0].Expires, QDateTime(QDate(2024, 10, 1), QTime(23, 59), Qt::UTC));
     EXPECT_EQ(result[1].PromoID, 4);
     EXPECT_EQ(result[1].Title, "Other");
     EXPECT_EQ(result[1].URL, "http://p/%PromoID%");

@@ -135,7 +135,7 @@ TEST_F(ServiceAnswers, Board)
     const auto games = ParseBoard(&doc);
     ASSERT_EQ(games.size(), 3);
     EXPECT_EQ(games[0].GameNum, 453);
-    EXPECT_EQ(games[0].GameDate, QDateTime(QDate(2024, 9, 15), QTime(0, 0)));
+    EXPECT_EQ(games[0].GameDate, QDateTime(QDate(2024, 9, 15), QTime(0, 0), Qt::UTC));
     EXPECT_EQ(games[0].GameTime, QTime(13, 0));
     EXPECT_EQ(games[1].LeagueName, "Italy - Serie A");
     EXPECT_EQ(games[2].League, "MLB");
@@ -177,7 +177,7 @@ TEST_F(ServiceAnswers, NewsAndPromotions)
     const auto headlines = ParseNewsHeadLines(&newsDoc);
     ASSERT_EQ(headlines.size(), 2);
     EXPECT_EQ(headlines[1].HeadLine, "Rain delay expected in Boston");
-    EXPECT_EQ(headlines[1].GameDate, QDateTime(QDate(2024, 9, 14), QTime(19, 5)));
+    EXPECT_EQ(headlines[1].GameDate, QDateTime(QDate(2024, 9, 14), QTime(19, 5), Qt::UTC));
 
     const XmlDocument promoDoc = answer("getPromotionTitles");
     const auto promos = ParsePromotionTitles(&promoDoc);

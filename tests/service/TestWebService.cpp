@@ -208,6 +208,17 @@ TEST_F(WebServiceTest, AnUnreachableOrSilentServerLetsTheCallerGoOn)
     EXPECT_FALSE(CallUpdateCustomer("a", "b", "c", "d"));
 }
 
+TEST_F(WebServiceTest, ANamespaceThatCannotTravelInAHeaderSendsNothing)
+{
+    answerWith(200, answer("setRead"));
+    // Served values reach the namespace; a line break would start a header of its own.
+    const QString namespaces[] = {"http://ws.example\r\nX-Injected: 1", "http://ws.example\n", "http://ws\x01"};
+    for (const QString& ns : namespaces) {
+        EXPECT_FALSE(CallWebService(DK_PATH + "/Common.asmx", ns, "setRead", {}).has_value()) << ns.toStdString();
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
 TEST(SoapEnvelope, RefusesNamesThatAreNoElementNames)
 {
     EXPECT_TRUE(SoapEnvelope("ns", "set Read", {}).isEmpty());
