@@ -1,0 +1,89 @@
+#include "MarqueeLayout.h"
+
+namespace MarqueeLayout {
+
+int wrapOffset(qint64 offset, int cycleLength)
+{
+    if (cycleLength <= 0)
+        return 0;
+    if (offset > cycleLength)
+        return int(offset - ((offset - 1) / cycleLength) * cycleLength);
+    if (offset < 0)
+        return int(((offset % cycleLength) + cycleLength) % cycleLength);
+    return int(offset);
+}
+
+Frame layoutFrame(const Input& in)
+{
+    Frame f;
+    f.size = in.size;
+    const int count = int(in.items.size());
+    const int cycleLength = in.scrolling ? in.totalWidth + in.separatorWidth : in.totalWidth;
+    f.Offset = wrapOffset(in.offset, cycleLength);
+
+    const int width = in.size.width();
+    const int height = in.size.height();
+    f.RowTop = 0;
+    f.RowBottom = height;
+    const int margin = (height - in.textHeight) / 2;
+    f.textTop = margin;
+    f.textHeight = in.textHeight;
+    if (margin >= 1) {
+        f.bands = true;
+        f.RowTop = margin + 1;
+        f.RowBottom = margin + in.textHeight - 1;
+    }
+    if (count == 0)
+        return f;
+    f.clearAll = false;
+
+    int first = 1;
+    int start = f.Offset;
+    if (count > 1) {
+        for (int i = 1; i <= count; ++i) {
+            if (f.Offset < in.items[i - 1].Right) {
+                first = i;
+                start = f.Offset - in.items[i - 1].Left;
+                break;
+            }
+        }
+    }
+
+    int x = -start;
+    int i = first;
+    // Widths of 0 would never reach the right edge: a whole cycle that gains nothing ends it.
+    int cycleStartX = x;
+    while (x < width) {
+        const ItemMetrics& item = in.items[i - 1];
+        if (f.HotSpots.size() < MaxHotSpots)
+            f.HotSpots.append({i, x, x + item.Width});
+        f.cells.append({i, x, item.Width});
+        x += item.Width;
+        if (!in.panning && i == count && !in.scrolling) {
+            f.fillFrom = x;
+            break;
+        }
+        f.cells.append({0, x, in.separatorWidth});
+        x += in.separatorWidth;
+        i = i == count ? 1 : i + 1;
+        if (i == first) {
+            if (x <= cycleStartX)
+                break;
+            cycleStartX = x;
+        }
+    }
+    return f;
+}
+
+int HitTest(const Frame& frame, int x, int y)
+{
+    if (frame.HotSpots.isEmpty() || y < frame.RowTop || y > frame.RowBottom)
+        return -1;
+    for (const ItemHotSpot& spot : frame.HotSpots) {
+        if (spot.Left <= x && x <= spot.Right)
+            return spot.Index;
+    }
+    return -1;
+}
+
+} // namespace MarqueeLayout

@@ -1,0 +1,594 @@
+#include "MsgScroller.h"
+
+#include "PropertyBag.h"
+#include "WinColor.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+const QString DefaultSeperator = QStringLiteral("\u00B7");
+
+// Drawn as plain text on one line: no mark-up, no access keys, no line breaks.
+QStaticText plainLine(const QString& text, const QFont& font)
+{
+    QString line = text;
+    line.replace(u'\r', u' ').replace(u'\n', u' ');
+    QStaticText staticText(line);
+    staticText.setTextFormat(Qt::PlainText);
+    staticText.prepare(QTransform(), font);
+    return staticText;
+}
+
+// Only spaces count as blank, as for the host's trim.
+bool isBlank(const QString& text)
+{
+    for (QChar c : text) {
+        if (c != u' ')
+            return false;
+    }
+    return true;
+}
+
+short buttonCode(Qt::MouseButtons buttons)
+{
+    short code = 0;
+    if (buttons & Qt::LeftButton)
+        code |= 1;
+    if (buttons & Qt::RightButton)
+        code |= 2;
+    if (buttons & Qt::MiddleButton)
+        code |= 4;
+    return code;
+}
+
+short shiftCode(Qt::KeyboardModifiers modifiers)
+{
+    short code = 0;
+    if (modifiers & Qt::ShiftModifier)
+        code |= 1;
+    if (modifiers & Qt::ControlModifier)
+        code |= 2;
+    if (modifiers & Qt::AltModifier)
+        code |= 4;
+    return code;
+}
+
+// An integer position within 32 bits, or nothing for any other kind of value.
+std::optional<qint64> integerIndex(const QVariant& index)
+{
+    switch (index.typeId()) {
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return index.toLongLong();
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+MsgScroller::MsgScroller(QWidget* parent)
+    : QWidget(parent), m_backColor(WinColor::ButtonFace), m_foreColor(WinColor::ButtonText),
+      m_seperator(DefaultSeperator)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setContentsMargins(1, 1, 1, 1);
+    m_tmrScroll.setInterval(m_scrollInterval);
+    connect(&m_tmrScroll, &QTimer::timeout, this, &MsgScroller::tmrScroll_Timer);
+    UpdateScrolling();
+}
+
+void MsgScroller::markChanged(const QString& key)
+{
+    if (!m_readingProperties)
+        emit PropertyChanged(key);
+}
+
+void MsgScroller::setBorderStyle(short value)
+{
+    m_borderStyle = value;
+    const int margin = value == 1 ? 1 : 0;
+    setContentsMargins(margin, margin, margin, margin);
+    markChanged(QStringLiteral("Border"));
+    // The client area changed size, as a resize would.
+    UpdateScrolling();
+    update();
+}
+
+void MsgScroller::setBackColor(quint32 value)
+{
+    m_backColor = value;
+    markChanged(QStringLiteral("BackColor"));
+}
+
+void MsgScroller::setForeColor(quint32 value)
+{
+    m_foreColor = value;
+    markChanged(QStringLiteral("ForeColor"));
+}
+
+void MsgScroller::setScrollInterval(short milliseconds)
+{
+    m_scrollInterval = milliseconds;
+    m_tmrScroll.setInterval(qMax<int>(0, milliseconds));
+    setTimerRunning(m_timerEnabled);
+    markChanged(QStringLiteral("ScrollInterval"));
+}
+
+void MsgScroller::setScrollSpeed(short pixels)
+{
+    if (pixels < 1)
+        return;
+    m_scrollSpeed = pixels;
+    markChanged(QStringLiteral("ScrollSpeed"));
+}
+
+void MsgScroller::setEnabled(bool value)
+{
+    m_enabled = value;
+    markChanged(QStringLiteral("Enabled"));
+}
+
+void MsgScroller::setSeperator(const QString& value)
+{
+    m_seperator = value;
+    markChanged(QStringLiteral("Seperator"));
+    UpdateScrolling();
+}
+
+void MsgScroller::setAutoScroll(bool value)
+{
+    m_autoScroll = value;
+    markChanged(QStringLiteral("AutoScroll"));
+    UpdateScrolling();
+}
+
+void MsgScroller::setScroll(bool value)
+{
+    m_scroll = value;
+    UpdateScrolling();
+}
+
+void MsgScroller::setAllowPan(bool value)
+{
+    m_allowPan = value;
+    markChanged(QStringLiteral("Pan"));
+}
+
+int MsgScroller::positionOfKey(const QString& key) const
+{
+    for (int i = 0; i < m_items.size(); ++i) {
+        if (!m_items[i].key.isEmpty() && m_items[i].key.compare(key, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int MsgScroller::positionOf(const QVariant& index) const
+{
+    if (index.typeId() == QMetaType::QString)
+        return isBlank(index.toString()) ? -1 : positionOfKey(index.toString());
+    const std::optional<qint64> position = integerIndex(index);
+    if (!position || *position < 1 || *position > m_items.size())
+        return -1;
+    return int(*position - 1);
+}
+
+const cMessageData* MsgScroller::item(int position) const
+{
+    if (position < 1 || position > m_items.size())
+        return nullptr;
+    return &m_items[position - 1].data;
+}
+
+QVariant MsgScroller::ItemData(const QVariant& Index) const
+{
+    const int i = positionOf(Index);
+    return i < 0 ? QVariant() : m_items[i].data.ItemData;
+}
+
+void MsgScroller::setItemData(const QVariant& Index, const QVariant& value)
+{
+    const int i = positionOf(Index);
+    if (i >= 0)
+        m_items[i].data.ItemData = value;
+}
+
+quint32 MsgScroller::ItemColor(const QVariant& Index) const
+{
+    const int i = positionOf(Index);
+    return i < 0 ? 0 : m_items[i].data.Colour;
+}
+
+void MsgScroller::setItemColor(const QVariant& Index, quint32 colour)
+{
+    const int i = positionOf(Index);
+    if (i < 0)
+        return;
+    m_items[i].data.Colour = colour;
+    if (m_panning)
+        DrawMessages();
+}
+
+QString MsgScroller::List(const QVariant& Index) const
+{
+    const int i = positionOf(Index);
+    return i < 0 ? QString() : m_items[i].data.Text;
+}
+
+void MsgScroller::setList(const QVariant& Index, const QString& text)
+{
+    const int i = positionOf(Index);
+    if (i < 0)
+        return;
+    m_items[i].data.Text = text;
+    UpdateScrolling();
+    if (m_panning)
+        DrawMessages();
+}
+
+void MsgScroller::Refresh()
+{
+    UpdateScrolling();
+    DrawMessages();
+}
+
+QVariant MsgScroller::ToggleScroll()
+{
+    if (!m_panning && m_scrolling)
+        setTimerRunning(!m_timerEnabled);
+    return {};
+}
+
+void MsgScroller::AddItem(const QString& Text, const QString& key, int Index)
+{
+    if (isBlank(Text))
+        return;
+    Entry entry;
+    entry.data.Text = Text;
+    entry.data.ItemData = key;
+    if (!isBlank(key)) {
+        if (positionOfKey(key) >= 0)
+            return;
+        entry.key = key;
+    }
+    if (Index >= 1) {
+        if (Index > m_items.size())
+            return;
+        m_items.insert(Index - 1, entry);
+    } else {
+        m_items.append(entry);
+    }
+    UpdateScrolling();
+}
+
+int MsgScroller::FindItem(const QString& Text) const
+{
+    const QString wanted = Text.toUpper();
+    for (int i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].data.Text == wanted)
+            return i + 1;
+    }
+    return 0;
+}
+
+int MsgScroller::FindPosition(const QString& key) const
+{
+    const QString wanted = key.toUpper();
+    for (int i = 0; i < m_items.size(); ++i) {
+        const QVariant& data = m_items[i].data.ItemData;
+        if (data.canConvert<QString>() && data.toString() == wanted)
+            return i + 1;
+    }
+    return 0;
+}
+
+bool MsgScroller::FindKey(const QString& key) const
+{
+    return !isBlank(key) && positionOfKey(key) >= 0;
+}
+
+void MsgScroller::RemoveItem(const QVariant& Index)
+{
+    const int i = positionOf(Index);
+    if (i < 0)
+        return;
+    m_items.removeAt(i);
+    UpdateScrolling();
+}
+
+void MsgScroller::Clear()
+{
+    m_items.clear();
+    UpdateScrolling();
+}
+
+void MsgScroller::ReadProperties(const PropertyBag& bag)
+{
+    m_readingProperties = true;
+    m_borderStyle = short(bag.ReadProperty(QStringLiteral("Border"), 1).toInt());
+    const int margin = m_borderStyle == 1 ? 1 : 0;
+    setContentsMargins(margin, margin, margin, margin);
+    m_backColor = quint32(bag.ReadProperty(QStringLiteral("BackColor"), WinColor::ButtonFace).toLongLong());
+    m_foreColor = quint32(bag.ReadProperty(QStringLiteral("ForeColor"), WinColor::ButtonText).toLongLong());
+    m_scrollInterval = short(bag.ReadProperty(QStringLiteral("ScrollInterval"), 120).toInt());
+    m_tmrScroll.setInterval(qMax<int>(0, m_scrollInterval));
+    const QVariant storedFont = bag.ReadProperty(QStringLiteral("Font"));
+    if (storedFont.canConvert<QFont>())
+        setFont(storedFont.value<QFont>());
+    // Taken as stored: the lower bound belongs to the property, not to the saved value.
+    m_scrollSpeed = short(bag.ReadProperty(QStringLiteral("ScrollSpeed"), 3).toInt());
+    m_seperator = bag.ReadProperty(QStringLiteral("Seperator"), DefaultSeperator).toString();
+    m_enabled = bag.ReadProperty(QStringLiteral("Enabled"), false).toBool();
+    m_autoScroll = bag.ReadProperty(QStringLiteral("AutoScroll"), false).toBool();
+    m_allowPan = bag.ReadProperty(QStringLiteral("Pan"), true).toBool();
+    m_readingProperties = false;
+    setTimerRunning(m_timerEnabled);
+}
+
+void MsgScroller::WriteProperties(PropertyBag& bag) const
+{
+    bag.WriteProperty(QStringLiteral("Border"), int(m_borderStyle), 1);
+    bag.WriteProperty(QStringLiteral("BackColor"), m_backColor, WinColor::ButtonFace);
+    bag.WriteProperty(QStringLiteral("ForeColor"), m_foreColor, WinColor::ButtonText);
+    bag.WriteProperty(QStringLiteral("ScrollInterval"), int(m_scrollInterval), 120);
+    bag.WriteProperty(QStringLiteral("Font"), font(), parentWidget() ? parentWidget()->font() : QApplication::font());
+    bag.WriteProperty(QStringLiteral("ScrollSpeed"), int(m_scrollSpeed), 3);
+    bag.WriteProperty(QStringLiteral("Seperator"), m_seperator, DefaultSeperator);
+    bag.WriteProperty(QStringLiteral("Enabled"), m_enabled, false);
+    bag.WriteProperty(QStringLiteral("AutoScroll"), m_autoScroll, false);
+    bag.WriteProperty(QStringLiteral("Pan"), m_allowPan, true);
+}
+
+QSize MsgScroller::clientSize() const
+{
+    return contentsRect().size();
+}
+
+void MsgScroller::MeasureMessages()
+{
+    if (m_seperator.isEmpty())
+        m_separatorText = QStringLiteral(" ");
+    else if (isBlank(m_seperator))
+        m_separatorText = m_seperator;
+    else
+        m_separatorText = u' ' + m_seperator + u' ';
+    const QFontMetrics metrics(font());
+    m_separatorWidth = metrics.horizontalAdvance(m_separatorText);
+    m_separatorStatic = plainLine(m_separatorText, font());
+    m_textHeight = metrics.height();
+    m_totalWidth = 0;
+    m_metrics.resize(m_items.size());
+    m_itemTexts.resize(m_items.size());
+    for (int i = 0; i < m_items.size(); ++i) {
+        cMessageData& data = m_items[i].data;
+        data.Width = metrics.horizontalAdvance(data.Text);
+        data.Left = m_totalWidth;
+        m_totalWidth += data.Width + (i + 1 < m_items.size() ? m_separatorWidth : 0);
+        data.Right = m_totalWidth;
+        m_metrics[i] = {data.Width, data.Left, data.Right};
+        m_itemTexts[i] = plainLine(data.Text, font());
+    }
+    m_frameStale = true;
+}
+
+void MsgScroller::UpdateScrolling()
+{
+    MeasureMessages();
+    if (m_panning)
+        return;
+    if (m_items.isEmpty()) {
+        stopTimer();
+        m_offset = 0;
+        DrawMessages();
+        return;
+    }
+    if (m_scroll)
+        m_scrolling = true;
+    else
+        m_scrolling = m_autoScroll && m_totalWidth > clientSize().width();
+    if (m_scrolling) {
+        startTimerUnlessRunning();
+    } else {
+        stopTimer();
+        m_offset = 0;
+        DrawMessages();
+    }
+}
+
+MarqueeLayout::Frame MsgScroller::layoutNow() const
+{
+    MarqueeLayout::Input input;
+    input.items = m_metrics;
+    input.separatorWidth = m_separatorWidth;
+    input.totalWidth = m_totalWidth;
+    input.offset = m_offset;
+    input.scrolling = m_scrolling;
+    input.panning = m_panning;
+    input.size = clientSize();
+    input.textHeight = m_textHeight;
+    return MarqueeLayout::layoutFrame(input);
+}
+
+void MsgScroller::DrawMessages()
+{
+    const MarqueeLayout::Frame previous = m_frame;
+    m_frame = layoutNow();
+    m_offset = m_frame.Offset;
+    m_frameStale = false;
+    // A tick moves only the text row; the bands change with the size, the font or the colour.
+    const bool rowOnly = previous.size == m_frame.size && previous.textTop == m_frame.textTop &&
+                         previous.textHeight == m_frame.textHeight && previous.bands && m_frame.bands &&
+                         m_paintedBackColor == m_backColor;
+    if (rowOnly)
+        update(QRect(0, m_frame.textTop, m_frame.size.width(), m_frame.textHeight)
+                   .translated(contentsRect().topLeft()));
+    else
+        update();
+}
+
+void MsgScroller::tmrScroll_Timer()
+{
+    m_offset = int(qint64(m_offset) + m_scrollSpeed);
+    DrawMessages();
+}
+
+void MsgScroller::startTimerUnlessRunning()
+{
+    if (!m_timerEnabled)
+        setTimerRunning(true);
+}
+
+void MsgScroller::stopTimer()
+{
+    setTimerRunning(false);
+}
+
+void MsgScroller::setTimerRunning(bool run)
+{
+    m_timerEnabled = run;
+    if (run && m_tmrScroll.interval() > 0) {
+        if (!m_tmrScroll.isActive())
+            m_tmrScroll.start();
+    } else {
+        m_tmrScroll.stop();
+    }
+}
+
+void MsgScroller::paintEvent(QPaintEvent*)
+{
+    if (m_frameStale || m_frame.size != clientSize()) {
+        m_frame = layoutNow();
+        m_offset = m_frame.Offset;
+        m_frameStale = false;
+    }
+    QPainter painter(this);
+    const QRect client = contentsRect();
+    if (m_borderStyle == 1) {
+        painter.setPen(WinColor::toQColor(WinColor::SystemBit | 6));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+    painter.setClipRect(client);
+    painter.translate(client.topLeft());
+
+    const QColor back = WinColor::toQColor(m_backColor);
+    const QColor fore = WinColor::toQColor(m_foreColor);
+    m_paintedBackColor = m_backColor;
+    const MarqueeLayout::Frame& f = m_frame;
+    const int width = f.size.width();
+    const int height = f.size.height();
+    if (f.clearAll) {
+        painter.fillRect(QRect(0, 0, width, height), back);
+        return;
+    }
+    if (f.bands) {
+        painter.fillRect(QRect(0, 0, width, f.textTop), back);
+        painter.fillRect(QRect(0, f.textTop + f.textHeight, width, height - f.textTop - f.textHeight), back);
+    }
+    painter.setFont(font());
+    for (const MarqueeLayout::Cell& cell : f.cells) {
+        const QRect textRect(cell.X, f.textTop, cell.Width, f.textHeight);
+        painter.fillRect(f.bands ? textRect : QRect(cell.X, 0, cell.Width, height), back);
+        const cMessageData* data = item(cell.Index);
+        if (data) {
+            painter.setPen(data->Colour == cMessageData::LineColour ? fore : WinColor::toQColor(data->Colour));
+            painter.drawStaticText(cell.X, f.textTop, m_itemTexts[cell.Index - 1]);
+        } else {
+            painter.setPen(fore);
+            painter.drawStaticText(cell.X, f.textTop, m_separatorStatic);
+        }
+    }
+    if (f.fillFrom >= 0 && f.fillFrom < width)
+        painter.fillRect(QRect(f.fillFrom, 0, width - f.fillFrom, height), back);
+}
+
+void MsgScroller::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    UpdateScrolling();
+}
+
+void MsgScroller::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        markChanged(QStringLiteral("Font"));
+        if (!m_readingProperties)
+            UpdateScrolling();
+    }
+}
+
+void MsgScroller::mousePressEvent(QMouseEvent* event)
+{
+    const QPointF at = event->position() - contentsRect().topLeft();
+    const short button = buttonCode(event->button());
+    m_afterDoubleClick = false;
+    if (button == 1 && m_allowPan && m_scrolling) {
+        m_panning = true;
+        m_panStartX = float(at.x());
+        m_timerWasEnabled = m_timerEnabled;
+        stopTimer();
+        m_panStartOffset = m_offset;
+    }
+    emit MouseDown(button, shiftCode(event->modifiers()), float(at.x()), float(at.y()));
+}
+
+void MsgScroller::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPointF at = event->position() - contentsRect().topLeft();
+    if (m_panning) {
+        if (cursor().shape() != Qt::OpenHandCursor)
+            setCursor(Qt::OpenHandCursor);
+        const double moved = std::nearbyint(double(float(at.x()) - m_panStartX));
+        m_offset = MarqueeLayout::wrapOffset(qint64(m_panStartOffset) - qint64(moved),
+                                             m_totalWidth + m_separatorWidth);
+        DrawMessages();
+    } else if (m_hotItem == -1) {
+        unsetCursor();
+    } else {
+        setCursor(Qt::PointingHandCursor);
+    }
+    m_hotItem = HitTest(int(std::floor(at.x())), int(std::floor(at.y())));
+    emit HotSpotMove(m_hotItem);
+    emit MouseMove(buttonCode(event->buttons()), shiftCode(event->modifiers()), float(at.x()), float(at.y()));
+}
+
+void MsgScroller::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPointF at = event->position() - contentsRect().topLeft();
+    if (m_panning) {
+        m_panning = false;
+        setTimerRunning(m_timerWasEnabled);
+        unsetCursor();
+    }
+    m_hotItem = HitTest(int(std::floor(at.x())), int(std::floor(at.y())));
+    const short button = buttonCode(event->button());
+    emit MouseUp(button, shiftCode(event->modifiers()), float(at.x()), float(at.y()));
+    // The release that ends a double-click is no click of its own.
+    if (button == 1 && !m_afterDoubleClick && rect().contains(event->position().toPoint()))
+        emit Click();
+    m_afterDoubleClick = false;
+}
+
+void MsgScroller::mouseDoubleClickEvent(QMouseEvent*)
+{
+    // Not passed on: the base class would treat the second press as a new press and start a pan.
+    m_afterDoubleClick = true;
+    if (m_hotItem >= 0)
+        emit HotSpotClick(m_hotItem);
+    emit DblClick();
+}

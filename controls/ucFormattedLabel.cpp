@@ -1,0 +1,347 @@
+#include "ucFormattedLabel.h"
+
+#include "PropertyBag.h"
+#include "Twips.h"
+#include "WinColor.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+short buttonCode(Qt::MouseButtons buttons)
+{
+    short code = 0;
+    if (buttons & Qt::LeftButton)
+        code |= 1;
+    if (buttons & Qt::RightButton)
+        code |= 2;
+    if (buttons & Qt::MiddleButton)
+        code |= 4;
+    return code;
+}
+
+short shiftCode(Qt::KeyboardModifiers modifiers)
+{
+    short code = 0;
+    if (modifiers & Qt::ShiftModifier)
+        code |= 1;
+    if (modifiers & Qt::ControlModifier)
+        code |= 2;
+    if (modifiers & Qt::AltModifier)
+        code |= 4;
+    return code;
+}
+
+QString trimSpaces(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype end = text.size();
+    while (first < end && text[first] == u' ')
+        ++first;
+    while (end > first && text[end - 1] == u' ')
+        --end;
+    return text.mid(first, end - first);
+}
+
+// The usual pointer numbers of the host; unknown ones show the default pointer.
+std::optional<Qt::CursorShape> pointerShape(short pointer)
+{
+    switch (pointer) {
+    case 1:
+        return Qt::ArrowCursor;
+    case 2:
+        return Qt::CrossCursor;
+    case 3:
+        return Qt::IBeamCursor;
+    case 5:
+    case 15:
+        return Qt::SizeAllCursor;
+    case 6:
+        return Qt::SizeBDiagCursor;
+    case 7:
+        return Qt::SizeVerCursor;
+    case 8:
+        return Qt::SizeFDiagCursor;
+    case 9:
+        return Qt::SizeHorCursor;
+    case 10:
+        return Qt::UpArrowCursor;
+    case 11:
+        return Qt::WaitCursor;
+    case 12:
+        return Qt::ForbiddenCursor;
+    case 13:
+        return Qt::BusyCursor;
+    case 14:
+        return Qt::WhatsThisCursor;
+    default:
+        return std::nullopt;
+    }
+}
+
+QFont switchedFont(QFont font, const FormattedText::TextSegment& segment)
+{
+    font.setBold(segment.Bold);
+    font.setItalic(segment.Italic);
+    font.setUnderline(segment.Underline);
+    font.setStrikeOut(segment.Strikethru);
+    return font;
+}
+
+} // namespace
+
+ucFormattedLabel::ucFormattedLabel(QWidget* parent)
+    : QWidget(parent), m_backColor(WinColor::ButtonFace), m_foreColor(WinColor::WindowText)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setMinimumSize(Twips::toPixelsX(MinimumTwips), Twips::toPixelsY(MinimumTwips));
+}
+
+void ucFormattedLabel::markChanged(const QString& key)
+{
+    if (!m_readingProperties)
+        emit PropertyChanged(key);
+}
+
+void ucFormattedLabel::setBackColor(quint32 value)
+{
+    m_backColor = value;
+    markChanged(QStringLiteral("BackColor"));
+    Render();
+}
+
+void ucFormattedLabel::setForeColor(quint32 value)
+{
+    m_foreColor = value;
+    markChanged(QStringLiteral("ForeColor"));
+    Render();
+}
+
+void ucFormattedLabel::setCaption(const QString& value)
+{
+    m_caption = trimSpaces(value);
+    markChanged(QStringLiteral("Caption"));
+    Render();
+}
+
+void ucFormattedLabel::setAutosize(bool value)
+{
+    m_autosize = value;
+    markChanged(QStringLiteral("Autosize"));
+    Render();
+}
+
+void ucFormattedLabel::setWordWrap(bool value)
+{
+    m_wordWrap = value;
+    markChanged(QStringLiteral("WordWrap"));
+    Render();
+}
+
+void ucFormattedLabel::setMousePointer(short value)
+{
+    m_mousePointer = value;
+    markChanged(QStringLiteral("MousePointer"));
+    applyPointer();
+}
+
+void ucFormattedLabel::setMouseIcon(const QPixmap& value)
+{
+    m_mouseIcon = value;
+    markChanged(QStringLiteral("MouseIcon"));
+    applyPointer();
+}
+
+void ucFormattedLabel::setPicture(const QPixmap& value)
+{
+    m_background = value;
+    markChanged(QStringLiteral("Picture"));
+    // The picture is the background of the kept drawing; it shows at the next render.
+}
+
+void ucFormattedLabel::applyPointer()
+{
+    if (m_mousePointer == CustomPointer && !m_mouseIcon.isNull())
+        setCursor(QCursor(m_mouseIcon));
+    else if (const std::optional<Qt::CursorShape> shape = pointerShape(m_mousePointer))
+        setCursor(*shape);
+    else
+        unsetCursor();
+}
+
+int ucFormattedLabel::Width() const
+{
+    return Twips::fromPixelsX(width());
+}
+
+int ucFormattedLabel::Height() const
+{
+    return Twips::fromPixelsY(height());
+}
+
+QFont ucFormattedLabel::ambientFont() const
+{
+    return parentWidget() ? parentWidget()->font() : QApplication::font();
+}
+
+void ucFormattedLabel::InitProperties()
+{
+    setFont(ambientFont());
+    m_caption = objectName();
+}
+
+void ucFormattedLabel::ReadProperties(const PropertyBag& bag)
+{
+    m_readingProperties = true;
+    m_foreColor = quint32(bag.ReadProperty(QStringLiteral("ForeColor"), WinColor::WindowText).toLongLong());
+    m_backColor = quint32(bag.ReadProperty(QStringLiteral("BackColor"), WinColor::ButtonFace).toLongLong());
+    m_mousePointer = short(bag.ReadProperty(QStringLiteral("MousePointer"), 0).toInt());
+    const QVariant storedFont = bag.ReadProperty(QStringLiteral("Font"));
+    if (storedFont.canConvert<QFont>())
+        setFont(storedFont.value<QFont>());
+    m_mouseIcon = bag.ReadProperty(QStringLiteral("MouseIcon")).value<QPixmap>();
+    m_background = bag.ReadProperty(QStringLiteral("Picture")).value<QPixmap>();
+    // Taken as stored, spaces and all.
+    m_caption = bag.ReadProperty(QStringLiteral("Caption"), objectName()).toString();
+    m_autosize = bag.ReadProperty(QStringLiteral("Autosize"), false).toBool();
+    m_wordWrap = bag.ReadProperty(QStringLiteral("WordWrap"), false).toBool();
+    applyPointer();
+    m_readingProperties = false;
+}
+
+void ucFormattedLabel::WriteProperties(PropertyBag& bag) const
+{
+    bag.WriteProperty(QStringLiteral("ForeColor"), m_foreColor, WinColor::WindowText);
+    bag.WriteProperty(QStringLiteral("BackColor"), m_backColor, WinColor::ButtonFace);
+    bag.WriteProperty(QStringLiteral("MousePointer"), int(m_mousePointer), 0);
+    bag.WriteProperty(QStringLiteral("Font"), font(), ambientFont());
+    if (!m_mouseIcon.isNull())
+        bag.WriteProperty(QStringLiteral("MouseIcon"), m_mouseIcon);
+    if (!m_background.isNull())
+        bag.WriteProperty(QStringLiteral("Picture"), m_background);
+    bag.WriteProperty(QStringLiteral("Caption"), m_caption, objectName());
+    bag.WriteProperty(QStringLiteral("Autosize"), m_autosize, false);
+    bag.WriteProperty(QStringLiteral("WordWrap"), m_wordWrap, false);
+}
+
+void ucFormattedLabel::Render()
+{
+    // An Autosize resize inside a render must not start another one.
+    if (m_rendering)
+        return;
+    m_rendering = true;
+
+    const QFont base = font();
+    const quint32 defaultColour = WinColor::resolve(m_foreColor);
+    m_segments = FormattedText::ParseCaption(
+        m_caption, {base.bold(), base.italic(), base.underline(), base.strikeOut()}, defaultColour);
+    if (m_wordWrap) {
+        const auto measure = [&base](const QString& text, bool bold, bool italic) {
+            QFont f = base;
+            f.setBold(bold);
+            f.setItalic(italic);
+            return double(Twips::fromPixelsX(QFontMetrics(f).horizontalAdvance(text)));
+        };
+        FormattedText::WrapSegments(m_segments, Twips::fromPixelsX(width()), measure);
+    }
+
+    const int lineHeight = QFontMetrics(base).height();
+    if (m_autosize) {
+        // The minimum size holds over Autosize: the larger of the two wins.
+        const int wanted = qMax(FormattedText::lineCount(m_segments) * lineHeight, minimumHeight());
+        if (wanted != height())
+            resize(width(), wanted);
+    }
+
+    QImage picture(size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(WinColor::toQColor(m_backColor));
+    QPainter painter(&picture);
+    if (!m_background.isNull())
+        painter.drawPixmap(0, 0, m_background);
+    int x = 0;
+    int y = 0;
+    for (qsizetype i = 0; i < m_segments.size(); ++i) {
+        const FormattedText::TextSegment& segment = m_segments[i];
+        const QFont f = switchedFont(base, segment);
+        const QFontMetrics metrics(f);
+        painter.setFont(f);
+        painter.setPen(WinColor::toQColor(segment.Color));
+        // A CR LF inside the text starts a new line, as callers build multi-line captions.
+        const QStringList lines = segment.Text.split(QStringLiteral("\r\n"));
+        for (qsizetype k = 0; k < lines.size(); ++k) {
+            if (k > 0) {
+                x = 0;
+                y += lineHeight;
+            }
+            painter.drawText(x, y + metrics.ascent(), lines[k]);
+            x += metrics.horizontalAdvance(lines[k]);
+        }
+        if (i + 1 < m_segments.size() && m_segments[i + 1].NewLine) {
+            x = 0;
+            y += lineHeight;
+        }
+    }
+    painter.end();
+    m_picture = picture;
+    m_rendering = false;
+    update();
+}
+
+void ucFormattedLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), WinColor::toQColor(m_backColor));
+    if (!m_picture.isNull())
+        painter.drawImage(0, 0, m_picture);
+}
+
+void ucFormattedLabel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Render();
+}
+
+void ucFormattedLabel::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        markChanged(QStringLiteral("Font"));
+        if (!m_readingProperties)
+            Render();
+    }
+}
+
+void ucFormattedLabel::mousePressEvent(QMouseEvent* event)
+{
+    m_afterDoubleClick = false;
+    emit MouseDown(buttonCode(event->button()), shiftCode(event->modifiers()),
+                   float(Twips::TwipsPerPixelX * event->position().x()),
+                   float(Twips::TwipsPerPixelY * event->position().y()));
+}
+
+void ucFormattedLabel::mouseMoveEvent(QMouseEvent* event)
+{
+    emit MouseMove(buttonCode(event->buttons()), shiftCode(event->modifiers()),
+                   float(Twips::TwipsPerPixelX * event->position().x()),
+                   float(Twips::TwipsPerPixelY * event->position().y()));
+}
+
+void ucFormattedLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    const short button = buttonCode(event->button());
+    emit MouseUp(button, shiftCode(event->modifiers()), float(Twips::TwipsPerPixelX * event->position().x()),
+                 float(Twips::TwipsPerPixelY * event->position().y()));
+    if (button == 1 && !m_afterDoubleClick && rect().contains(event->position().toPoint()))
+        emit Click();
+    m_afterDoubleClick = false;
+}
+
+void ucFormattedLabel::mouseDoubleClickEvent(QMouseEvent*)
+{
+    m_afterDoubleClick = true;
+    emit DoubleClick();
+}
