@@ -42,9 +42,8 @@ struct SwitchTag
 };
 
 constexpr SwitchTag kSwitchTags[] = {
-    {"<b>", TagKind::Bold, "True"},       {"</b>", TagKind::Bold, "False"},
-    {"<i>", TagKind::Italic, "True"},     {"</i>", TagKind::Italic, "False"},
-    {"<u>", TagKind::Underline, "True"},  {"</u>", TagKind::Underline, "False"},
+    {"<b>", TagKind::Bold, "True"},       {"</b>", TagKind::Bold, "False"},       {"<i>", TagKind::Italic, "True"},
+    {"</i>", TagKind::Italic, "False"},   {"<u>", TagKind::Underline, "True"},    {"</u>", TagKind::Underline, "False"},
     {"<s>", TagKind::Strikethru, "True"}, {"</s>", TagKind::Strikethru, "False"},
 };
 
@@ -87,7 +86,8 @@ void applyTag(const TagInfo& tag, TextSegment& segment, quint32 defaultColour)
 std::optional<qint64> colourNumber(const QString& text)
 {
     static const QRegularExpression hex(QStringLiteral("^ *&[hH]([0-9a-fA-F]+) *$"));
-    static const QRegularExpression decimal(QStringLiteral("^ *([+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?) *$"));
+    static const QRegularExpression decimal(
+        QStringLiteral("^ *([+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?) *$"));
     // Anything beyond 32 bits is still a number, but no colour.
     constexpr qint64 tooLarge = qint64(1) << 33;
     if (const QRegularExpressionMatch m = hex.match(text); m.hasMatch()) {
@@ -247,8 +247,8 @@ void WrapSegments(QList<TextSegment>& segments, double width, const Measurer& me
             continue;
         }
         const double avail = std::nearbyint(width - (double(lineWidth) - textWidth));
-        const Split split = SplitToFit(
-            segment.Text, avail, [&](const QString& text) { return measure(text, bold, italic); });
+        const Split split =
+            SplitToFit(segment.Text, avail, [&](const QString& text) { return measure(text, bold, italic); });
         if (!isBlank(split.fit)) {
             if (split.NewLineNeeded && !segment.NewLine) {
                 // The segment moves to the next line as a whole and is measured there again.

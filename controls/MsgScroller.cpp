@@ -112,12 +112,14 @@ void MsgScroller::setBorderStyle(short value)
 void MsgScroller::setBackColor(quint32 value)
 {
     m_backColor = value;
+    m_pictureChanged = true;
     markChanged(QStringLiteral("BackColor"));
 }
 
 void MsgScroller::setForeColor(quint32 value)
 {
     m_foreColor = value;
+    m_pictureChanged = true;
     markChanged(QStringLiteral("ForeColor"));
 }
 
@@ -220,6 +222,7 @@ void MsgScroller::setItemColor(const QVariant& Index, quint32 colour)
     if (i < 0)
         return;
     m_items[i].data.Colour = colour;
+    m_pictureChanged = true;
     if (m_panning)
         DrawMessages();
 }
@@ -384,6 +387,7 @@ void MsgScroller::MeasureMessages()
         m_itemTexts[i] = plainLine(data.Text, font());
     }
     m_frameStale = true;
+    m_pictureChanged = true;
 }
 
 void MsgScroller::UpdateScrolling()
@@ -424,7 +428,7 @@ MarqueeLayout::Frame MsgScroller::layoutNow() const
     return MarqueeLayout::layoutFrame(input);
 }
 
-void MsgScroller::DrawMessages()
+void MsgScroller::DrawMessages(int shiftedLeft)
 {
     const MarqueeLayout::Frame previous = m_frame;
     m_frame = layoutNow();
@@ -433,18 +437,26 @@ void MsgScroller::DrawMessages()
     // A tick moves only the text row; the bands change with the size, the font or the colour.
     const bool rowOnly = previous.size == m_frame.size && previous.textTop == m_frame.textTop &&
                          previous.textHeight == m_frame.textHeight && previous.bands && m_frame.bands &&
-                         m_paintedBackColor == m_backColor;
-    if (rowOnly)
-        update(QRect(0, m_frame.textTop, m_frame.size.width(), m_frame.textHeight)
-                   .translated(contentsRect().topLeft()));
-    else
+                         m_bandsBackColor == m_backColor;
+    const QRect row =
+        QRect(0, m_frame.textTop, m_frame.size.width(), m_frame.textHeight).translated(contentsRect().topLeft());
+    if (!rowOnly) {
         update();
+        m_bandsBackColor = m_backColor;
+    } else if (shiftedLeft != 0 && !m_pictureChanged && qAbs(shiftedLeft) < row.width()) {
+        // The scrolling line repeats itself every cycle, so the moved pixels are exactly what a
+        // full paint would draw: only the uncovered strip is painted.
+        scroll(-shiftedLeft, 0, row);
+    } else {
+        update(row);
+    }
+    m_pictureChanged = false;
 }
 
 void MsgScroller::tmrScroll_Timer()
 {
     m_offset = int(qint64(m_offset) + m_scrollSpeed);
-    DrawMessages();
+    DrawMessages(m_scrollSpeed);
 }
 
 void MsgScroller::startTimerUnlessRunning()
@@ -469,7 +481,7 @@ void MsgScroller::setTimerRunning(bool run)
     }
 }
 
-void MsgScroller::paintEvent(QPaintEvent*)
+void MsgScroller::paintEvent(QPaintEvent* event)
 {
     if (m_frameStale || m_frame.size != clientSize()) {
         m_frame = layoutNow();
@@ -487,7 +499,6 @@ void MsgScroller::paintEvent(QPaintEvent*)
 
     const QColor back = WinColor::toQColor(m_backColor);
     const QColor fore = WinColor::toQColor(m_foreColor);
-    m_paintedBackColor = m_backColor;
     const MarqueeLayout::Frame& f = m_frame;
     const int width = f.size.width();
     const int height = f.size.height();
@@ -500,7 +511,11 @@ void MsgScroller::paintEvent(QPaintEvent*)
         painter.fillRect(QRect(0, f.textTop + f.textHeight, width, height - f.textTop - f.textHeight), back);
     }
     painter.setFont(font());
+    const QRect exposed = event->rect().translated(-client.topLeft());
     for (const MarqueeLayout::Cell& cell : f.cells) {
+        // Glyphs may reach a little past their cell; such neighbours are drawn too, clipped.
+        if (cell.X > exposed.right() + f.textHeight || cell.X + cell.Width + f.textHeight <= exposed.left())
+            continue;
         const QRect textRect(cell.X, f.textTop, cell.Width, f.textHeight);
         painter.fillRect(f.bands ? textRect : QRect(cell.X, 0, cell.Width, height), back);
         const cMessageData* data = item(cell.Index);
@@ -553,9 +568,8 @@ void MsgScroller::mouseMoveEvent(QMouseEvent* event)
     if (m_panning) {
         if (cursor().shape() != Qt::OpenHandCursor)
             setCursor(Qt::OpenHandCursor);
-        const double moved = std::nearbyint(double(float(at.x()) - m_panStartX));
-        m_offset = MarqueeLayout::wrapOffset(qint64(m_panStartOffset) - qint64(moved),
-                                             m_totalWidth + m_separatorWidth);
+        const double offset = std::nearbyint(double(m_panStartOffset) - (double(float(at.x())) - double(m_panStartX)));
+        m_offset = MarqueeLayout::wrapOffset(qint64(offset), m_totalWidth + m_separatorWidth);
         DrawMessages();
     } else if (m_hotItem == -1) {
         unsetCursor();

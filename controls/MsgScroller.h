@@ -9,6 +9,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <optional>
+
 class PropertyBag;
 
 // A marquee line: one endless row of coloured text items with a separator between them. While it
@@ -140,7 +142,8 @@ private:
     int positionOfKey(const QString& key) const;
     void MeasureMessages();
     void UpdateScrolling();
-    void DrawMessages();
+    // shiftedLeft: pixels the text moved left since the last paint, when nothing else changed.
+    void DrawMessages(int shiftedLeft = 0);
     MarqueeLayout::Frame layoutNow() const;
     QSize clientSize() const;
     void startTimerUnlessRunning();
@@ -180,6 +183,8 @@ private:
     QTimer m_tmrScroll{this};
     bool m_timerEnabled = false; // a timer with interval 0 counts as running but never fires
     MarqueeLayout::Frame m_frame;
-    bool m_frameStale = true;      // the list changed since the last layout
-    quint32 m_paintedBackColor = 0; // a colour change repaints the bands too
+    bool m_frameStale = true;     // the list changed since the last layout
+    bool m_pictureChanged = true; // more than the offset changed since the last paint
+    // The colour the bands were last fully painted in; a new BackColor repaints them at the next paint.
+    std::optional<quint32> m_bandsBackColor;
 };

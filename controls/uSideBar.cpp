@@ -695,5 +695,9 @@ void uSideBar::keyPressEvent(QKeyEvent* event)
 
 void uSideBar::keyReleaseEvent(QKeyEvent* event)
 {
+    // A held key comes with a release before each repeated press; the key is still down.
+    if (event->isAutoRepeat()) {
+        return;
+    }
     emit KeyUp(keyCode(event->key()), shiftCode(event->modifiers()));
 }

@@ -70,6 +70,7 @@ public:
     const QImage& renderedPicture() const { return m_picture; }
     const QList<FormattedText::TextSegment>& lastSegments() const { return m_segments; }
 
+    // Parses, wraps and draws the caption into the kept picture; the setters and resizes call it.
     void Render();
 
 signals:

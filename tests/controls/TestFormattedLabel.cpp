@@ -144,7 +144,8 @@ TEST_F(FormattedLabelTest, SavedPropertiesWithKeysAndDefaults)
     EXPECT_FALSE(loaded.Autosize());
     EXPECT_FALSE(loaded.WordWrap());
 
-    loaded.ReadProperties(PropertyBag(QVariantMap{{"caption", "  as stored  "}, {"WordWrap", true}, {"FORECOLOR", 255}}));
+    loaded.ReadProperties(
+        PropertyBag(QVariantMap{{"caption", "  as stored  "}, {"WordWrap", true}, {"FORECOLOR", 255}}));
     EXPECT_EQ(loaded.Caption(), "  as stored  ");
     EXPECT_TRUE(loaded.WordWrap());
     EXPECT_EQ(loaded.ForeColor(), 255u);

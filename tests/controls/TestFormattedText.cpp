@@ -43,21 +43,14 @@ TEST(FormattedText, FindsTheFirstRecognisedTag)
         int start;
         int end;
     } cases[] = {
-        {"plain text", TagKind::None, "", 0, 0},
-        {"a<b>c", TagKind::Bold, "True", 2, 4},
-        {"<B>", TagKind::Bold, "True", 1, 3},
-        {"x</I>", TagKind::Italic, "False", 2, 5},
-        {"<x><u>", TagKind::Underline, "True", 4, 6},
-        {"<S>", TagKind::Strikethru, "True", 1, 3},
-        {"<Br>", TagKind::LineBreak, "", 1, 4},
-        {"</C>", TagKind::Colour, "-1", 1, 4},
-        {"<c=255>", TagKind::Colour, "255", 1, 7},
-        {"<C=&HFF>", TagKind::Colour, "&hff", 1, 8},
-        {"<c=abc>", TagKind::None, "", 0, 0},
-        {"<c=>", TagKind::None, "", 0, 0},
+        {"plain text", TagKind::None, "", 0, 0},      {"a<b>c", TagKind::Bold, "True", 2, 4},
+        {"<B>", TagKind::Bold, "True", 1, 3},         {"x</I>", TagKind::Italic, "False", 2, 5},
+        {"<x><u>", TagKind::Underline, "True", 4, 6}, {"<S>", TagKind::Strikethru, "True", 1, 3},
+        {"<Br>", TagKind::LineBreak, "", 1, 4},       {"</C>", TagKind::Colour, "-1", 1, 4},
+        {"<c=255>", TagKind::Colour, "255", 1, 7},    {"<C=&HFF>", TagKind::Colour, "&hff", 1, 8},
+        {"<c=abc>", TagKind::None, "", 0, 0},         {"<c=>", TagKind::None, "", 0, 0},
         {"<c=<b>", TagKind::Bold, "True", 4, 6}, // a tag inside an unrecognised one
-        {"a < b", TagKind::None, "", 0, 0},
-        {"x<b", TagKind::None, "", 0, 0},
+        {"a < b", TagKind::None, "", 0, 0},           {"x<b", TagKind::None, "", 0, 0},
         {"<bold>", TagKind::None, "", 0, 0},
     };
     for (const auto& c : cases) {
@@ -76,9 +69,9 @@ TEST(FormattedText, ColourNumbers)
         QString text;
         std::optional<qint64> number;
     } cases[] = {
-        {"255", 255},     {" 255 ", 255}, {"+255", 255}, {"2.5e2", 250}, {"254.5", 254}, {"255.5", 256},
-        {".5", 0},        {"-1", -1},     {"&HFF", 255}, {"&hff", 255},   {"&H0000FF", 255},
-        {"&H", {}},       {"abc", {}},    {"", {}},      {"1e", {}},      {"12 34", {}}, {"&HFG", {}},
+        {"255", 255}, {" 255 ", 255}, {"+255", 255}, {"2.5e2", 250}, {"254.5", 254},    {"255.5", 256},
+        {".5", 0},    {"-1", -1},     {"&HFF", 255}, {"&hff", 255},  {"&H0000FF", 255}, {"&H", {}},
+        {"abc", {}},  {"", {}},       {"1e", {}},    {"12 34", {}},  {"&HFG", {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(colourNumber(c.text), c.number) << c.text.toStdString();
@@ -91,18 +84,14 @@ TEST(FormattedText, UnusableColourNumbersGiveTheDefault)
         QString value;
         quint32 colour;
     } cases[] = {
-        {"-1", Default},
-        {"255", 0xFF},
-        {"&HFF0000", 0xFF0000},
-        {"&h8000000f", 0x8000000F}, // a system colour
-        {"16777215", 0xFFFFFF},
-        {"16777216", Default}, // above 24 bits without the system bit
-        {"-5", Default},
-        {"-1.0", Default},
-        {"&H80000019", Default},   // no such system colour
-        {"&H1FFFFFFFF", Default},  // beyond 32 bits
-        {"99999999999", Default},  // beyond 32 bits
-        {"2147483663", Default},   // a decimal beyond a signed 32-bit value
+        {"-1", Default},          {"255", 0xFF},
+        {"&HFF0000", 0xFF0000},   {"&h8000000f", 0x8000000F}, // a system colour
+        {"16777215", 0xFFFFFF},   {"16777216", Default},      // above 24 bits without the system bit
+        {"-5", Default},          {"-1.0", Default},
+        {"&H80000019", Default},  // no such system colour
+        {"&H1FFFFFFFF", Default}, // beyond 32 bits
+        {"99999999999", Default}, // beyond 32 bits
+        {"2147483663", Default},  // a decimal beyond a signed 32-bit value
     };
     for (const auto& c : cases)
         EXPECT_EQ(tagColour(c.value, Default), c.colour) << c.value.toStdString();
@@ -163,12 +152,12 @@ TEST(FormattedText, WrapsAtTheLastSpaceThatFits)
         {"aaa bbb ccc", 110, "^'aaa bbb ccc'"}, // exactly as wide as the line
         {"aaa bbb ccc", 75, "^'aaa bbb' ^'ccc'"},
         {"aaa bbb ccc", 35, "^'aaa' ^'bbb' ^'ccc'"},
-        {"averylongword x", 50, "^'averylongword' ^'x'"}, // a wide word stands alone, unbroken
-        {"abc <i>defgh ij", 80, "^'abc ' ^i'defgh ij'"},  // moves to the next line whole
+        {"averylongword x", 50, "^'averylongword' ^'x'"},    // a wide word stands alone, unbroken
+        {"abc <i>defgh ij", 80, "^'abc ' ^i'defgh ij'"},     // moves to the next line whole
         {"abc <b>defgh ij", 80, "^'abc ' ^b'defgh' ^b'ij'"}, // measured in bold
         {"abc <b>de fghij", 80, "^'abc ' b'de' ^b'fghij'"},
-        {"aaaa<b>bbbb", 60, "^'aaaa' ^b'bbbb'"},           // no space: a new line
-        {"xxxxxxxx<b>yy", 50, "^'xxxxxxxx' ^b'yy'"},       // too wide and no space: the next one starts a line
+        {"aaaa<b>bbbb", 60, "^'aaaa' ^b'bbbb'"},     // no space: a new line
+        {"xxxxxxxx<b>yy", 50, "^'xxxxxxxx' ^b'yy'"}, // too wide and no space: the next one starts a line
         {"aa<br>bbb ccc", 50, "^'aa' ^'bbb' ^'ccc'"},
     };
     for (const auto& c : cases) {
@@ -186,11 +175,9 @@ TEST(FormattedText, HeightProbeCountsLineStarts)
         double width;
         int lines;
     } cases[] = {
-        {"one line", 1000, 1},
-        {"a<br>b<br>c", 1000, 3},
+        {"one line", 1000, 1},  {"a<br>b<br>c", 1000, 3},
         {"<br>", 1000, 1}, // the tag and nothing after it
-        {"aaa bbb ccc", 35, 3},
-        {"", 1000, 1},
+        {"aaa bbb ccc", 35, 3}, {"", 1000, 1},
     };
     for (const auto& c : cases) {
         QList<TextSegment> segments = ParseCaption(c.caption, {}, Default);

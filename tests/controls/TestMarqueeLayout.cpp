@@ -51,10 +51,18 @@ TEST(MarqueeLayout, WrapsTheOffsetIntoOneCycle)
         int expected;
     };
     const Case cases[] = {
-        {0, 72, 0},      {71, 72, 71},   {72, 72, 72}, // a full cycle is not reduced to 0
-        {73, 72, 1},     {144, 72, 72},  {150, 72, 6}, {-1, 72, 71}, {-72, 72, 0}, {-150, 72, 66},
+        {0, 72, 0},
+        {71, 72, 71},
+        {72, 72, 72}, // a full cycle is not reduced to 0
+        {73, 72, 1},
+        {144, 72, 72},
+        {150, 72, 6},
+        {-1, 72, 71},
+        {-72, 72, 0},
+        {-150, 72, 66},
         {1000000000000, 7, 1000000000000 % 7 == 0 ? 7 : int(1000000000000 % 7)},
-        {5, 0, 0},       {-5, 0, 0}, // no cycle: nothing to wrap, and no endless loop
+        {5, 0, 0},
+        {-5, 0, 0}, // no cycle: nothing to wrap, and no endless loop
     };
     for (const Case& c : cases)
         EXPECT_EQ(wrapOffset(c.offset, c.cycle), c.expected) << c.offset << " in " << c.cycle;
@@ -137,10 +145,10 @@ TEST(MarqueeLayout, HitTestUsesTheDrawnFrame)
         int expected;
     };
     const Case cases[] = {
-        {0, 10, 1},   {10, 10, 1}, // both ends of an item are hot
-        {11, 10, -1},              // separator
+        {0, 10, 1},   {10, 10, 1},                            // both ends of an item are hot
+        {11, 10, -1},                                         // separator
         {14, 6, 2},   {14, 5, -1}, {14, 14, 2}, {14, 15, -1}, // the row's first and last pixel rows
-        {72, 10, 1},                                         // item 1 again after one cycle
+        {72, 10, 1},                                          // item 1 again after one cycle
         {-1, 10, -1},
     };
     for (const Case& c : cases)

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -80,7 +81,8 @@ TEST_F(MsgScrollerTest, AddItemRules)
         {"empty text adds nothing", [](MsgScroller& l) { l.AddItem("", "c"); }, {"A", "B"}},
         {"key in use in another case", [](MsgScroller& l) { l.AddItem("C", "KEY-A"); }, {"A", "B"}},
         {"no key twice", [](MsgScroller& l) { l.AddItem("C"), l.AddItem("D"); }, {"A", "B", "C", "D"}},
-        {"key of spaces is no key", [](MsgScroller& l) { l.AddItem("C", "  "), l.AddItem("D", "  "); },
+        {"key of spaces is no key",
+         [](MsgScroller& l) { l.AddItem("C", "  "), l.AddItem("D", "  "); },
          {"A", "B", "C", "D"}},
         {"text keeps its spaces", [](MsgScroller& l) { l.AddItem(" C "); }, {"A", "B", " C "}},
     };
@@ -316,9 +318,10 @@ TEST_F(MsgScrollerTest, PanningByDrag)
     for (const char* text : {"alpha", "beta", "gamma"})
         line.AddItem(text);
     line.setScroll(true);
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 5; ++i)
         tick();
     const int start = line.Offset();
+    ASSERT_EQ(start, 15) << "an odd start shows the rounding of the whole offset";
     const int cycle = line.TotalWidth() + line.SeparatorWidth();
     const int y = rowMiddle();
 
@@ -330,9 +333,9 @@ TEST_F(MsgScrollerTest, PanningByDrag)
     move({40, double(y)});
     EXPECT_EQ(line.Offset(), start + 10) << "dragging left moves the text left";
     move({70.5, double(y)});
-    EXPECT_EQ(line.Offset(), (start - 20 + cycle) % cycle) << "dragging right, rounded half to even, wrapped";
+    EXPECT_EQ(line.Offset(), cycle - 6) << "dragging right: -5.5 rounds half to even, then wraps";
     move({49.5, double(y)});
-    EXPECT_EQ(line.Offset(), start) << "0.5 rounds to 0";
+    EXPECT_EQ(line.Offset(), 16) << "15.5 rounds half to even";
     release({49.5, double(y)});
     EXPECT_FALSE(line.Panning());
     EXPECT_TRUE(line.ScrollTimerRuns()) << "the line runs again as before the pan";
@@ -379,12 +382,14 @@ TEST_F(MsgScrollerTest, DoubleClickOnAnItemRaisesHotSpotClickFirst)
     line.AddItem("first", "G1");
     line.AddItem("second", "G2");
     QStringList events;
-    QObject::connect(&line, &MsgScroller::HotSpotClick, [&](int msg) { events << QStringLiteral("HotSpotClick %1").arg(msg); });
+    QObject::connect(&line, &MsgScroller::HotSpotClick,
+                     [&](int msg) { events << QStringLiteral("HotSpotClick %1").arg(msg); });
     QObject::connect(&line, &MsgScroller::DblClick, [&] { events << "DblClick"; });
     QObject::connect(&line, &MsgScroller::Click, [&] { events << "Click"; });
     QObject::connect(&line, &MsgScroller::MouseDown, [&](short, short, float, float) { events << "MouseDown"; });
     QObject::connect(&line, &MsgScroller::MouseUp, [&](short, short, float, float) { events << "MouseUp"; });
-    QObject::connect(&line, &MsgScroller::HotSpotMove, [&](int msg) { events << QStringLiteral("HotSpotMove %1").arg(msg); });
+    QObject::connect(&line, &MsgScroller::HotSpotMove,
+                     [&](int msg) { events << QStringLiteral("HotSpotMove %1").arg(msg); });
 
     const double y = rowMiddle();
     const MarqueeLayout::ItemHotSpot second = line.lastFrame().HotSpots[1];
@@ -507,6 +512,51 @@ TEST_F(MsgScrollerTest, ItemColoursReachThePicture)
     EXPECT_GT(countReddish(red), 10);
     EXPECT_EQ(countReddish(black), 0);
     EXPECT_EQ(picture.pixelColor(290, 10), QColor(Qt::white)) << "a still line ends in the background";
+}
+
+TEST_F(MsgScrollerTest, MarkUpInItemsIsDrawnAsText)
+{
+    line.setBackColor(0xFFFFFF);
+    line.setForeColor(0x000000);
+    line.AddItem("<b>MM</b>");
+    line.Refresh();
+    const QImage picture = line.grab().toImage();
+    const MarqueeLayout::ItemHotSpot spot = line.lastFrame().HotSpots[0];
+    int ink = 0;
+    // The closing tag's letters fill the item's last third.
+    for (int x = spot.Right - (spot.Right - spot.Left) / 3; x < spot.Right; ++x) {
+        for (int y = 0; y < line.lastFrame().size.height(); ++y)
+            ink += picture.pixelColor(x + 1, y + 1).lightness() < 128;
+    }
+    EXPECT_GT(ink, 10);
+}
+
+TEST_F(MsgScrollerTest, ShownPictureMatchesAFullPaintAfterTicks)
+{
+    line.setScrollInterval(10000);
+    line.setScrollSpeed(7);
+    line.setBackColor(0x202020);
+    line.setForeColor(0xE0E0E0);
+    for (const char* text : {"first item", "second", "third item here"})
+        line.AddItem(text);
+    line.setItemColor(2, 0x00FFFF);
+    line.setScroll(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&line));
+    const auto shown = [&] {
+        return line.screen()->grabWindow(line.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const auto painted = [&] { return line.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    for (int i = 0; i < 60; ++i) {
+        tick();
+        if (i == 20)
+            line.setItemColor(1, 0x0000FF); // must not leave an item in two colours
+        if (i == 40)
+            line.setBackColor(0x400000);
+        QCoreApplication::processEvents();
+        if (i % 10 == 5 || i == 21 || i == 41) {
+            ASSERT_EQ(shown(), painted()) << "after tick " << i;
+        }
+    }
 }
 
 } // namespace

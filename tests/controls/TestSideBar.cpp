@@ -503,6 +503,12 @@ TEST_F(SideBarTest, KeysAreReportedAsKeyCodes)
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(&control, &release);
     EXPECT_EQ(rec.take(), list({"KeyUp 27 0"}));
+    // A held key repeats its press; the release pairs that come with the repeats are no release.
+    QKeyEvent repeatPress(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), true);
+    QKeyEvent repeatRelease(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(&control, &repeatRelease);
+    QCoreApplication::sendEvent(&control, &repeatPress);
+    EXPECT_EQ(rec.take(), list({"KeyDown 40 0"}));
 }
 
 TEST_F(SideBarTest, BackColorIsTheOneSavedProperty)

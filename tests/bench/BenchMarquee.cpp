@@ -1,0 +1,122 @@
+// One marquee line of 200 items scrolling at the window builder's settings (75 ms a tick, 3 pixels a
+// tick), shown offscreen. "cpu_share_pct" is the processor time of the whole process as a share of
+// one core over a few seconds of running; BM_BareTimerCpuShare gives the floor of a timer that
+// wakes as often and does nothing, so the line's own cost is the difference. A line that moves
+// its pixels and paints only the uncovered strip should stay well under 1 %. "per_tick" in
+// BM_MarqueeTick is one tick with a full repaint of the control, the worst case.
+#include "MsgScroller.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+
+namespace {
+
+constexpr int kItems = 200;
+
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+void fill(MsgScroller& line)
+{
+    line.setFont(QFont(QStringLiteral("Courier New"), 9));
+    line.setBackColor(0x000000);
+    line.setForeColor(0xFFFFFF);
+    line.resize(702, 20);
+    for (int i = 0; i < kItems; ++i) {
+        line.AddItem(QStringLiteral("NFL Team %1 -%2.5 (-110) to -%3 (-115)").arg(i).arg(i % 9).arg(i % 9 + 1),
+                     QStringLiteral("G%1").arg(i));
+        line.setItemColor(i + 1, i % 2 ? 0x00FF00 : 0x00FFFF);
+    }
+    line.setScrollInterval(75);
+    line.setScrollSpeed(3);
+    line.setScroll(true);
+    line.show();
+}
+
+void runFor(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void BM_ScrollingLineCpuShare(benchmark::State& state)
+{
+    MsgScroller line;
+    fill(line);
+    runFor(300);
+    for (auto _ : state) {
+        const int startOffset = line.Offset();
+        QElapsedTimer wall;
+        wall.start();
+        const double cpuStart = processCpuSeconds();
+        runFor(4000);
+        const double cpu = processCpuSeconds() - cpuStart;
+        const double seconds = double(wall.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        state.counters["cpu_share_pct"] = 100.0 * cpu / seconds;
+        state.counters["moved_px"] = line.Offset() - startOffset;
+    }
+}
+BENCHMARK(BM_ScrollingLineCpuShare)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The same measurement with a bare 75 ms timer and no line: what waking up alone costs here.
+void BM_BareTimerCpuShare(benchmark::State& state)
+{
+    QTimer timer;
+    timer.setInterval(75);
+    QObject::connect(&timer, &QTimer::timeout, [] {});
+    timer.start();
+    runFor(300);
+    for (auto _ : state) {
+        QElapsedTimer wall;
+        wall.start();
+        const double cpuStart = processCpuSeconds();
+        runFor(4000);
+        const double seconds = double(wall.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        state.counters["cpu_share_pct"] = 100.0 * (processCpuSeconds() - cpuStart) / seconds;
+    }
+}
+BENCHMARK(BM_BareTimerCpuShare)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_MarqueeTick(benchmark::State& state)
+{
+    MsgScroller line;
+    fill(line);
+    line.setScroll(false);
+    line.setScroll(true);
+    line.ToggleScroll(); // paused: only the benchmark moves it
+    runFor(100);
+    for (auto _ : state) {
+        QMetaObject::invokeMethod(&line, "tmrScroll_Timer");
+        QCoreApplication::sendPostedEvents();
+        line.repaint(line.rect());
+    }
+    state.counters["per_tick"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MarqueeTick)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
