@@ -44,7 +44,8 @@ protected:
     }
 
     QTemporaryDir work;
-    QTemporaryDir out;
+    // Inside `work`, so the checks on its parent folder see only this test's files.
+    QTemporaryDir out{work.filePath("out-XXXXXX")};
 };
 
 TEST_F(ResourcePackageTest, WritesEachEntryByteForByte)

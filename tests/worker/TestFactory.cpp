@@ -1,0 +1,91 @@
+#include "Factory.h"
+#include "FetchwellIdentity.h"
+
+#include "FetchwellFactoryAdaptor.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A factory served on a connection of its own, with a short linger, called from other
+// connections as clients; the calls keep the event loop running, as the factory lives here too.
+class FactoryTest : public ::testing::Test
+{
+protected:
+    FactoryTest()
+        : serverBus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "factory-side")),
+          factory(serverBus, kLingerMs), idle(&factory, &Factory::idle)
+    {
+        new FetchwellFactoryAdaptor(&factory);
+        serverBus.registerObject(Fetchwell::kFactoryPath, &factory, QDBusConnection::ExportAdaptors);
+    }
+    ~FactoryTest() override
+    {
+        serverBus.unregisterObject(Fetchwell::kFactoryPath);
+        QDBusConnection::disconnectFromBus("factory-side");
+    }
+
+    QString createFrom(const QDBusConnection& client)
+    {
+        const QDBusMessage reply =
+            client.call(QDBusMessage::createMethodCall(serverBus.baseService(), Fetchwell::kFactoryPath,
+                                                       "org.oddmark.Fetchwell.Factory", "CreateThread"),
+                        QDBus::BlockWithGui);
+        return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().at(0).value<QDBusObjectPath>().path()
+                                                          : QString();
+    }
+
+    static constexpr int kLingerMs = 100;
+    QDBusConnection serverBus;
+    Factory factory;
+    QSignalSpy idle;
+};
+
+TEST_F(FactoryTest, IdleWhenNoObjectWasAskedFor)
+{
+    ASSERT_TRUE(serverBus.isConnected());
+    EXPECT_TRUE(idle.wait(5000));
+}
+
+TEST_F(FactoryTest, AClientLeavingTheBusReleasesItsObjects)
+{
+    {
+        QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "leaving-client");
+        const QString first = createFrom(client);
+        const QString second = createFrom(client);
+        ASSERT_FALSE(first.isEmpty());
+        EXPECT_NE(first, second);
+    }
+    EXPECT_EQ(factory.objectCount(), 2);
+    QTest::qWait(3 * kLingerMs);
+    EXPECT_EQ(idle.count(), 0); // objects alive: the worker stays
+
+    // The connection closes with its last reference.
+    QDBusConnection::disconnectFromBus("leaving-client");
+    EXPECT_TRUE(QTest::qWaitFor([this] { return factory.objectCount() == 0; }, 5000));
+    EXPECT_TRUE(idle.wait(5000));
+}
+
+TEST_F(FactoryTest, ReleasedObjectLeavesTheBus)
+{
+    QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "releasing-client");
+    const QString path = createFrom(client);
+    const auto call = [&](const char* member) {
+        return client.call(
+            QDBusMessage::createMethodCall(serverBus.baseService(), path, "org.oddmark.Fetchwell.Thread", member),
+            QDBus::BlockWithGui);
+    };
+    EXPECT_EQ(call("Release").type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return factory.objectCount() == 0; }, 5000));
+    const QDBusMessage after = call("Release");
+    EXPECT_EQ(after.type(), QDBusMessage::ErrorMessage);
+    EXPECT_TRUE(idle.wait(5000));
+    QDBusConnection::disconnectFromBus("releasing-client");
+}
+
+} // namespace

@@ -1,0 +1,90 @@
+#include "Factory.h"
+
+#include "FetchwellIdentity.h"
+#include "ThreadService.h"
+
+#include "FetchwellThreadAdaptor.h"
+
+#include <QDBusMessage>
+#include <QThread>
+
+Factory::Factory(const QDBusConnection& bus, int lingerMs) : m_bus(bus)
+{
+    m_clients.setConnection(m_bus);
+    m_clients.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+    connect(&m_clients, &QDBusServiceWatcher::serviceUnregistered, this, &Factory::clientGone);
+    m_linger.setSingleShot(true);
+    m_linger.setInterval(lingerMs);
+    connect(&m_linger, &QTimer::timeout, this, [this] {
+        if (m_objects.isEmpty()) {
+            emit idle();
+        }
+    });
+    m_linger.start();
+}
+
+Factory::~Factory()
+{
+    for (const Entry& entry : std::as_const(m_objects)) {
+        if (entry.service) {
+            QMetaObject::invokeMethod(entry.service, &ThreadService::releaseObject, Qt::QueuedConnection);
+        }
+        entry.thread->quit();
+        entry.thread->wait();
+    }
+}
+
+QDBusObjectPath Factory::CreateThread()
+{
+    m_linger.stop();
+    const QString owner = calledFromDBus() ? message().service() : QString();
+    const QString path = Fetchwell::kFactoryPath + QStringLiteral("/Thread/") + QString::number(++m_lastObject);
+
+    auto* service = new ThreadService(m_bus, owner, RegistryHandler());
+    new FetchwellThreadAdaptor(service);
+    auto* thread = new QThread;
+    service->moveToThread(thread);
+    connect(thread, &QThread::finished, service, &QObject::deleteLater);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(service, &ThreadService::released, this, [this, path] { objectGone(path); });
+    thread->start();
+    // Queued before any call of the client can reach the object.
+    QMetaObject::invokeMethod(service, &ThreadService::initialize, Qt::QueuedConnection);
+    m_bus.registerObject(path, service, QDBusConnection::ExportAdaptors);
+
+    m_objects.insert(path, {owner, service, thread});
+    if (!owner.isEmpty()) {
+        m_clients.addWatchedService(owner);
+    }
+    return QDBusObjectPath(path);
+}
+
+void Factory::objectGone(const QString& path)
+{
+    const auto it = m_objects.constFind(path);
+    if (it == m_objects.cend()) {
+        return;
+    }
+    const Entry entry = *it;
+    m_objects.erase(it);
+    m_bus.unregisterObject(path);
+    entry.thread->quit();
+    const bool ownerHasMore = std::any_of(m_objects.cbegin(), m_objects.cend(),
+                                          [&](const Entry& other) { return other.owner == entry.owner; });
+    if (!ownerHasMore) {
+        m_clients.removeWatchedService(entry.owner);
+    }
+    if (m_objects.isEmpty()) {
+        m_linger.start();
+    }
+}
+
+void Factory::clientGone(const QString& client)
+{
+    for (const Entry& entry : std::as_const(m_objects)) {
+        if (entry.owner == client && entry.service) {
+            // After any request still running on the object's thread.
+            QMetaObject::invokeMethod(entry.service, &ThreadService::releaseObject, Qt::QueuedConnection);
+        }
+    }
+}

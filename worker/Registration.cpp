@@ -1,0 +1,61 @@
+#include "Registration.h"
+
+#include "ClassRegistry.h"
+#include "Factory.h"
+#include "FetchwellIdentity.h"
+
+#include "FetchwellFactoryAdaptor.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+
+namespace {
+
+// How long the worker stays without objects before it ends.
+constexpr int kLingerMs = 30000;
+
+} // namespace
+
+bool RegisterServer()
+{
+    return ClassRegistry().registerLocal(Fetchwell::kClassId, Fetchwell::kProgId,
+                                         QCoreApplication::applicationFilePath(), Fetchwell::kBusName);
+}
+
+bool UnregisterServer()
+{
+    return ClassRegistry().unregisterClass(Fetchwell::kClassId);
+}
+
+int RunServer()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        return 1;
+    }
+    int result = 0;
+    {
+        Factory factory(bus, kLingerMs);
+        new FetchwellFactoryAdaptor(&factory);
+        // The object first, so a client that sees the name can call it at once.
+        if (!bus.registerObject(Fetchwell::kFactoryPath, &factory, QDBusConnection::ExportAdaptors)) {
+            return 1;
+        }
+        // Another worker owns the name: it serves.
+        if (bus.interface()->registerService(Fetchwell::kBusName, QDBusConnectionInterface::DontQueueService,
+                                             QDBusConnectionInterface::DontAllowReplacement) !=
+            QDBusConnectionInterface::ServiceRegistered) {
+            bus.unregisterObject(Fetchwell::kFactoryPath);
+            return 1;
+        }
+        // As a self-registering server does: the class registry names the program that runs.
+        RegisterServer();
+        QObject::connect(&factory, &Factory::idle, qApp, &QCoreApplication::quit);
+        result = QCoreApplication::exec();
+        bus.unregisterService(Fetchwell::kBusName);
+        bus.unregisterObject(Fetchwell::kFactoryPath);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return result;
+}

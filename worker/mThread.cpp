@@ -1,0 +1,223 @@
+#include "mThread.h"
+
+#include "ClientLinks.h"
+#include "RegistryHandler.h"
+#include "ResourcePackage.h"
+#include "Routines.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <curl/curl.h>
+
+#include <climits>
+
+namespace {
+
+const QString kInternetSettingsKey = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
+
+// A download larger than this is abandoned rather than held in memory.
+constexpr qsizetype kMaxDownload = qsizetype(512) * 1024 * 1024;
+
+QString regText(const RegValue& value)
+{
+    if (const auto* text = std::get_if<QString>(&value)) {
+        return *text;
+    }
+    if (const auto* number = std::get_if<int32_t>(&value)) {
+        return QString::number(*number);
+    }
+    if (const auto* flag = std::get_if<bool>(&value)) {
+        return *flag ? QStringLiteral("True") : QStringLiteral("False");
+    }
+    return {};
+}
+
+bool regFlag(const RegValue& value)
+{
+    if (const auto* flag = std::get_if<bool>(&value)) {
+        return *flag;
+    }
+    if (const auto* number = std::get_if<int32_t>(&value)) {
+        return *number != 0;
+    }
+    if (const auto* text = std::get_if<QString>(&value)) {
+        bool numeric = false;
+        const int n = text->trimmed().toInt(&numeric);
+        return numeric ? n != 0 : text->trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+    }
+    return false;
+}
+
+QDateTime localMinute(const QDateTime& time)
+{
+    const QDateTime local = time.toLocalTime();
+    return QDateTime(local.date(), QTime(local.time().hour(), local.time().minute()), Qt::LocalTime);
+}
+
+// Replaces the file in one step, so a failure never leaves half a file behind.
+bool writeWhole(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+// Linux keeps no settable creation time; access and modification times take the server's time.
+void setFileTimes(const QString& path, const QDateTime& time)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        file.setFileTime(time, QFileDevice::FileAccessTime);
+        file.setFileTime(time, QFileDevice::FileModificationTime);
+    }
+}
+
+} // namespace
+
+void HeadAttributes(const QString& url, qint64& size, QDateTime& modified, const InternetSettings& settings)
+{
+    const HttpReply reply = HttpTransfer(settings).head(url);
+    if (!reply.ok()) {
+        return;
+    }
+    const QByteArray date = reply.header("Last-Modified").trimmed();
+    if (!date.isEmpty()) {
+        const time_t when = curl_getdate(date.constData(), nullptr);
+        if (when != -1) {
+            const QDateTime local = QDateTime::fromSecsSinceEpoch(when, Qt::LocalTime);
+            modified = QDateTime(local.date(), QTime(local.time().hour(), local.time().minute()), Qt::LocalTime);
+        }
+    }
+    bool numeric = false;
+    const qint64 length = reply.header("Content-Length").trimmed().toLongLong(&numeric);
+    if (numeric && length >= 0) {
+        size = length;
+    }
+}
+
+InternetSettings& ThreadInternetSettings()
+{
+    thread_local InternetSettings settings;
+    return settings;
+}
+
+void ReadThreadInternetSettings(const RegistryHandler& registry)
+{
+    InternetSettings& settings = ThreadInternetSettings();
+    if (!settings.userAgent.isEmpty()) {
+        return;
+    }
+    settings.proxyEnable = regFlag(registry.GetRegValue(HKEY_CURRENT_USER, kInternetSettingsKey, "ProxyEnable"));
+    settings.userAgent = regText(registry.GetRegValue(HKEY_CURRENT_USER, kInternetSettingsKey, "User Agent"));
+    settings.proxyServer = settings.proxyEnable
+                               ? regText(registry.GetRegValue(HKEY_CURRENT_USER, kInternetSettingsKey, "ProxyServer"))
+                               : QString();
+}
+
+std::optional<QList<NameValuePair>> ParseArguments(const QString& arguments)
+{
+    QList<NameValuePair> items;
+    if (arguments.isEmpty()) {
+        return items;
+    }
+    for (const QString& item : arguments.split(QLatin1Char('|'))) {
+        const QStringList parts = item.split(QLatin1Char('~'));
+        if (parts.size() < 2) {
+            return std::nullopt;
+        }
+        items.append({parts.at(0), parts.at(1)});
+    }
+    return items;
+}
+
+std::optional<XmlDocument> InvokeWebService(const QString& url, const QString& namespace_, const QString& method,
+                                            const QString& arguments, const InternetSettings& settings)
+{
+    const auto args = ParseArguments(arguments);
+    if (!args) {
+        return std::nullopt;
+    }
+    const SoapAnswer answer = SendSoapRequest(url, namespace_, method, *args, settings);
+    QString text;
+    switch (answer.kind) {
+    case SoapAnswer::Kind::Body:
+        text = answer.element.xml();
+        break;
+    case SoapAnswer::Kind::Fault:
+        text = QStringLiteral("<Error>") + answer.element.xml() + QStringLiteral("</Error>");
+        break;
+    case SoapAnswer::Kind::None:
+        return std::nullopt;
+    }
+    XmlDocument document;
+    if (!document.loadXML(text)) {
+        return std::nullopt;
+    }
+    return document;
+}
+
+namespace mThread {
+
+bool DownloadFile(const QString& url, const QString& target, ProgressLink* progress, bool unzip,
+                  const InternetSettings& settings)
+{
+    qint64 size = 0;
+    QDateTime serverTime;
+    HeadAttributes(url, size, serverTime, settings);
+
+    if (serverTime.isValid() && FileExists(target) && localMinute(QFileInfo(target).lastModified()) == serverTime) {
+        return true;
+    }
+
+    ProgressLink* bar = size > 0 && serverTime.isValid() ? progress : nullptr;
+    if (bar && !(bar->setValue(QStringLiteral("Min"), 0) &&
+                 bar->setValue(QStringLiteral("Max"), qint32(std::min<qint64>(size, INT_MAX))) &&
+                 bar->setValue(QStringLiteral("Value"), 0))) {
+        return false;
+    }
+
+    QByteArray data;
+    bool barFailed = false;
+    HttpTransfer transfer(settings);
+    transfer.setBodyHandler([&](QByteArrayView piece) {
+        if (data.size() + piece.size() > kMaxDownload) {
+            return false;
+        }
+        data.append(piece);
+        if (bar && !piece.isEmpty()) {
+            const std::optional<qint32> shown = bar->value(QStringLiteral("Value"));
+            const qint64 next = shown ? qint64(*shown) + piece.size() : 0;
+            if (!shown || next > INT_MAX || !bar->setValue(QStringLiteral("Value"), qint32(next))) {
+                barFailed = true;
+                return false;
+            }
+        }
+        return true;
+    });
+    const HttpReply reply = transfer.get(url);
+
+    // A cut transfer would otherwise be kept as current by the skip rule.
+    if (barFailed || !reply.ok() || data.isEmpty() || data.size() < size) {
+        return false;
+    }
+
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!FolderExists(folder, true) || !writeWhole(target, data)) {
+        return false;
+    }
+    if (unzip) {
+        if (!UnpackArchive(target, folder)) {
+            // A time no server announces keeps the skip rule from taking it as current.
+            setFileTimes(target, QDateTime::fromSecsSinceEpoch(0));
+            return false;
+        }
+        writeWhole(target, QByteArray(1, '\0'));
+    }
+    if (serverTime.isValid() && QFileInfo::exists(target)) {
+        setFileTimes(target, serverTime);
+    }
+    return false;
+}
+
+} // namespace mThread
