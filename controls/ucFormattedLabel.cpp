@@ -190,8 +190,11 @@ QFont ucFormattedLabel::ambientFont() const
 
 void ucFormattedLabel::InitProperties()
 {
+    // Defaults, not changes: nothing is marked or drawn before the first resize.
+    m_readingProperties = true;
     setFont(ambientFont());
     m_caption = objectName();
+    m_readingProperties = false;
 }
 
 void ucFormattedLabel::ReadProperties(const PropertyBag& bag)

@@ -158,6 +158,20 @@ TEST_F(FormattedLabelTest, SavedPropertiesWithKeysAndDefaults)
     EXPECT_FALSE(saved.contains("Autosize"));
 }
 
+TEST_F(FormattedLabelTest, NewControlTakesItsContainersFontWithoutRendering)
+{
+    QWidget container;
+    container.setFont(QFont(QStringLiteral("Liberation Serif"), 15));
+    auto* created = new ucFormattedLabel(&container);
+    created->setObjectName("txt");
+    QSignalSpy changed(created, &ucFormattedLabel::PropertyChanged);
+    created->InitProperties();
+    EXPECT_EQ(created->font(), container.font());
+    EXPECT_EQ(created->Caption(), "txt");
+    EXPECT_EQ(changed.count(), 0) << "defaults are no changes";
+    EXPECT_TRUE(created->renderedPicture().isNull()) << "nothing is drawn before the first resize";
+}
+
 TEST_F(FormattedLabelTest, DoubleClickIsReported)
 {
     QSignalSpy doubleClicks(&label, &ucFormattedLabel::DoubleClick);
