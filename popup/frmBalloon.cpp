@@ -81,6 +81,9 @@ frmBalloon::frmBalloon() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
     lblTitle->setTextFormat(Qt::PlainText);
     lblTitle->setFont(font);
+    // Their moves reach the surface, which shows the close box's normal picture.
+    lblMsg->setMouseTracking(true);
+    lblTitle->setMouseTracking(true);
     put(lblTitle, {420, 450, 585, 195});
     put(lblMsg, {360, 720, 480, 195});
 

@@ -324,10 +324,13 @@ bool frmVeskStyle::eventFilter(QObject* watched, QEvent* event)
 {
     const auto type = event->type();
     if (type == QEvent::MouseMove || type == QEvent::Enter) {
+        // A move over the text or the close box is kept from the face, which would take the hover back.
         if (watched == lblAlert) {
             setUnderline(true);
+            return type == QEvent::MouseMove;
         } else if (watched == Image1) {
             setCloseHover(true);
+            return type == QEvent::MouseMove;
         } else if (watched == picBackground) {
             setUnderline(false);
             setCloseHover(false);

@@ -1,8 +1,10 @@
 #include "DisplayMsg.h"
+#include "PopupPictures.h"
 #include "PopupTestSupport.h"
 #include "frmVeskStyle.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 
@@ -278,6 +280,38 @@ TEST_F(AlertTest, AClickWhileRisingReachesTheHostAndEndsTheSlide)
     ASSERT_EQ(host.calls.size(), 1);
     EXPECT_TRUE(gone(rising));
     EXPECT_LT(steps, 40);
+}
+
+// Hovering the text underlines it and the close box shows its hover picture; the rest of the face
+// takes both back.
+TEST_F(AlertTest, HoverUnderlinesTheTextAndLightsTheCloseBox)
+{
+    const QPointer<frmVeskStyle> alert = show(nullptr, 0);
+    ASSERT_TRUE(alert);
+    auto* text = alert->findChild<QLabel*>("lblAlert");
+    auto* closeBox = alert->findChild<QLabel*>("Image1");
+    const auto moveOver = [](QWidget* w) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), w->mapToGlobal(QPointF(3, 3)), Qt::NoButton, Qt::NoButton,
+                         {});
+        QCoreApplication::sendEvent(w, &move);
+    };
+    const auto hoverShown = [&] { return closeBox->pixmap().toImage() == PopupPictures::alertClose(true).toImage(); };
+    const struct
+    {
+        const char* over;
+        bool underlined;
+        bool closeHover;
+    } steps[] = {
+        {"lblAlert", true, false},
+        {"picBackground", false, false},
+        {"Image1", false, true},
+        {"picBackground", false, false},
+    };
+    for (const auto& s : steps) {
+        moveOver(alert->findChild<QWidget*>(s.over));
+        EXPECT_EQ(text->font().underline(), s.underlined) << s.over;
+        EXPECT_EQ(hoverShown(), s.closeHover) << s.over;
+    }
 }
 
 TEST_F(AlertTest, TheLibraryMayUnloadOnlyWhenNoObjectOrWindowIsLeft)

@@ -1,9 +1,11 @@
 #include "DisplayMsg.h"
+#include "PopupPictures.h"
 #include "PopupTestSupport.h"
 #include "frmBalloon.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -390,6 +392,26 @@ TEST_F(BalloonTest, ModalReturnsOnlyWhenClosedModelessAtOnce)
     ASSERT_EQ(balloons.size(), 1);
     EXPECT_TRUE(balloons[0]->isVisible());
     EXPECT_FALSE(balloons[0]->isModal());
+}
+
+// The close box lights under the mouse; moving on over the surface or a label puts it back.
+TEST_F(BalloonTest, CloseBoxPictureFollowsTheMouse)
+{
+    const auto b = pop({.Message = "m"});
+    const auto moveOver = [](QWidget* w) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)), Qt::NoButton, Qt::NoButton,
+                         {});
+        QCoreApplication::sendEvent(w, &move);
+    };
+    const auto showing = [&](PopupPictures::CloseState state) {
+        return b->findChild<QLabel*>("imgX")->pixmap().toImage() == PopupPictures::balloonClose(state).toImage();
+    };
+    for (const char* away : {"lblTitle", "lblMsg"}) {
+        moveOver(control(b, "imgX"));
+        EXPECT_TRUE(showing(PopupPictures::CloseState::Hover));
+        moveOver(control(b, away));
+        EXPECT_TRUE(showing(PopupPictures::CloseState::Normal)) << away;
+    }
 }
 
 TEST_F(BalloonTest, DraggingTheSurfaceMovesTheBalloonButNotFromItsControls)
