@@ -11,9 +11,6 @@
 
 namespace {
 
-// A download larger than this is abandoned rather than held in memory.
-constexpr qsizetype kMaxDownload = qsizetype(512) * 1024 * 1024;
-
 QDateTime localMinute(const QDateTime& time)
 {
     const QDateTime local = time.toLocalTime();
@@ -46,7 +43,7 @@ bool DownloadFile(const QString& Url, const QString& Target, ProgressTarget* Pro
     QDateTime serverTime;
     GetInternetFileAttributes(Url, size, serverTime, Settings);
 
-    if (serverTime.isValid() && FileExists(Target) && localMinute(QFileInfo(Target).lastModified()) == serverTime) {
+    if (DownloadSteps::TargetIsCurrent(Target, serverTime)) {
         return true;
     }
 
@@ -86,15 +83,24 @@ bool DownloadFile(const QString& Url, const QString& Target, ProgressTarget* Pro
         return false;
     }
 
-    const QString folder = QFileInfo(Target).absolutePath();
-    if (!FolderExists(folder, true)) {
-        return false;
-    }
-    if (!writeWhole(Target, data)) {
-        return false;
-    }
+    DownloadSteps::StoreDownload(Target, data, Unzip, serverTime);
     Pump::pumpMessages();
+    return false;
+}
 
+namespace DownloadSteps {
+
+bool TargetIsCurrent(const QString& Target, const QDateTime& ServerTime)
+{
+    return ServerTime.isValid() && FileExists(Target) && localMinute(QFileInfo(Target).lastModified()) == ServerTime;
+}
+
+bool StoreDownload(const QString& Target, const QByteArray& Data, bool Unzip, const QDateTime& ServerTime)
+{
+    const QString folder = QFileInfo(Target).absolutePath();
+    if (!FolderExists(folder, true) || !writeWhole(Target, Data)) {
+        return false;
+    }
     if (Unzip) {
         if (!UnpackArchive(Target, folder)) {
             // The next run must fetch it again, even when it was written in the very minute the
@@ -104,8 +110,10 @@ bool DownloadFile(const QString& Url, const QString& Target, ProgressTarget* Pro
         }
         writeWhole(Target, QByteArray(1, '\0'));
     }
-    if (serverTime.isValid() && QFileInfo::exists(Target)) {
-        setFileTimes(Target, serverTime);
+    if (ServerTime.isValid() && QFileInfo::exists(Target)) {
+        setFileTimes(Target, ServerTime);
     }
-    return false;
+    return true;
 }
+
+} // namespace DownloadSteps

@@ -2,9 +2,14 @@
 
 #include "HttpRequests.h"
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 class ProgressTarget;
+
+// A download larger than this is abandoned rather than held in memory.
+constexpr qsizetype kMaxDownload = qsizetype(512) * 1024 * 1024;
 
 // Fetches Url into Target unless Target already carries the server's Last-Modified time to the
 // minute. A fetched file takes the server's time; with Unzip the file is a resource package,
@@ -13,3 +18,15 @@ class ProgressTarget;
 // leaves Target as it was. Progress, when given, gets Min, Max and Value in bytes.
 bool DownloadFile(const QString& Url, const QString& Target, ProgressTarget* Progress, bool Unzip,
                   const InternetSettings& Settings = ProgramInternetSettings());
+
+// The steps of the download contract that every downloader shares.
+namespace DownloadSteps {
+
+// True when Target exists and carries the server's time to the minute: nothing to fetch.
+bool TargetIsCurrent(const QString& Target, const QDateTime& ServerTime);
+// Writes the fetched bytes in one step (creating the folder), unpacks a package into Target's
+// folder leaving a one-byte stamp file, and gives the file the server's time. False when
+// anything failed; a package that did not unpack is left with a time no server announces.
+bool StoreDownload(const QString& Target, const QByteArray& Data, bool Unzip, const QDateTime& ServerTime);
+
+} // namespace DownloadSteps

@@ -39,12 +39,9 @@ QString HttpGetText(const QString& Url, const InternetSettings& Settings)
     return reply.ok() ? decodeText(reply.body) : QString();
 }
 
-bool GetInternetFileAttributes(const QString& Url, qint64& Size, QDateTime& LastModified,
-                               const InternetSettings& Settings)
+bool HeadFileAttributes(const QString& Url, qint64& Size, QDateTime& LastModified, const InternetSettings& Settings)
 {
-    Pump::pumpMessages();
     const HttpReply reply = HttpTransfer(Settings).head(Url);
-    Pump::pumpMessages();
     if (!reply.ok()) {
         return false;
     }
@@ -62,4 +59,13 @@ bool GetInternetFileAttributes(const QString& Url, qint64& Size, QDateTime& Last
         Size = size;
     }
     return true;
+}
+
+bool GetInternetFileAttributes(const QString& Url, qint64& Size, QDateTime& LastModified,
+                               const InternetSettings& Settings)
+{
+    Pump::pumpMessages();
+    const bool answered = HeadFileAttributes(Url, Size, LastModified, Settings);
+    Pump::pumpMessages();
+    return answered;
 }

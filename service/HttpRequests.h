@@ -12,6 +12,10 @@ InternetSettings ProgramInternetSettings();
 // the address cannot be opened or answers with an error status.
 QString HttpGetText(const QString& Url, const InternetSettings& Settings = ProgramInternetSettings());
 
+// The HEAD request alone, for threads that must not pump: as GetInternetFileAttributes.
+bool HeadFileAttributes(const QString& Url, qint64& Size, QDateTime& LastModified,
+                        const InternetSettings& Settings = ProgramInternetSettings());
+
 // Asks with a HEAD request for the file's size and last-modified time. Each value that the
 // answer carries is stored (LastModified in local time, seconds dropped); each value it lacks
 // keeps what the caller set. False when no successful answer came (nothing is stored then).

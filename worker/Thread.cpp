@@ -123,7 +123,7 @@ void Thread::tmThread_Timer()
     case FileAttributesRequest: {
         qint64 length = 0;
         QDateTime date;
-        ignoringErrors([&] { HeadAttributes(m_url, length, date, settings); });
+        ignoringErrors([&] { HeadFileAttributes(m_url, length, date, settings); });
         // A size beyond 32 bits does not fit the callback.
         const qint32 size = length <= INT_MAX ? qint32(length) : 0;
         if (form) {

@@ -1,24 +1,14 @@
 #include "mThread.h"
 
 #include "ClientLinks.h"
+#include "Download.h"
 #include "RegistryHandler.h"
-#include "ResourcePackage.h"
-#include "Routines.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-
-#include <curl/curl.h>
 
 #include <climits>
 
 namespace {
 
 const QString kInternetSettingsKey = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
-
-// A download larger than this is abandoned rather than held in memory.
-constexpr qsizetype kMaxDownload = qsizetype(512) * 1024 * 1024;
 
 QString regText(const RegValue& value)
 {
@@ -50,51 +40,7 @@ bool regFlag(const RegValue& value)
     return false;
 }
 
-QDateTime localMinute(const QDateTime& time)
-{
-    const QDateTime local = time.toLocalTime();
-    return QDateTime(local.date(), QTime(local.time().hour(), local.time().minute()), Qt::LocalTime);
-}
-
-// Replaces the file in one step, so a failure never leaves half a file behind.
-bool writeWhole(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-}
-
-// Linux keeps no settable creation time; access and modification times take the server's time.
-void setFileTimes(const QString& path, const QDateTime& time)
-{
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        file.setFileTime(time, QFileDevice::FileAccessTime);
-        file.setFileTime(time, QFileDevice::FileModificationTime);
-    }
-}
-
 } // namespace
-
-void HeadAttributes(const QString& url, qint64& size, QDateTime& modified, const InternetSettings& settings)
-{
-    const HttpReply reply = HttpTransfer(settings).head(url);
-    if (!reply.ok()) {
-        return;
-    }
-    const QByteArray date = reply.header("Last-Modified").trimmed();
-    if (!date.isEmpty()) {
-        const time_t when = curl_getdate(date.constData(), nullptr);
-        if (when != -1) {
-            const QDateTime local = QDateTime::fromSecsSinceEpoch(when, Qt::LocalTime);
-            modified = QDateTime(local.date(), QTime(local.time().hour(), local.time().minute()), Qt::LocalTime);
-        }
-    }
-    bool numeric = false;
-    const qint64 length = reply.header("Content-Length").trimmed().toLongLong(&numeric);
-    if (numeric && length >= 0) {
-        size = length;
-    }
-}
 
 InternetSettings& ThreadInternetSettings()
 {
@@ -164,9 +110,9 @@ bool DownloadFile(const QString& url, const QString& target, ProgressLink* progr
 {
     qint64 size = 0;
     QDateTime serverTime;
-    HeadAttributes(url, size, serverTime, settings);
+    HeadFileAttributes(url, size, serverTime, settings);
 
-    if (serverTime.isValid() && FileExists(target) && localMinute(QFileInfo(target).lastModified()) == serverTime) {
+    if (DownloadSteps::TargetIsCurrent(target, serverTime)) {
         return true;
     }
 
@@ -202,21 +148,7 @@ bool DownloadFile(const QString& url, const QString& target, ProgressLink* progr
         return false;
     }
 
-    const QString folder = QFileInfo(target).absolutePath();
-    if (!FolderExists(folder, true) || !writeWhole(target, data)) {
-        return false;
-    }
-    if (unzip) {
-        if (!UnpackArchive(target, folder)) {
-            // A time no server announces keeps the skip rule from taking it as current.
-            setFileTimes(target, QDateTime::fromSecsSinceEpoch(0));
-            return false;
-        }
-        writeWhole(target, QByteArray(1, '\0'));
-    }
-    if (serverTime.isValid() && QFileInfo::exists(target)) {
-        setFileTimes(target, serverTime);
-    }
+    DownloadSteps::StoreDownload(target, data, unzip, serverTime);
     return false;
 }
 

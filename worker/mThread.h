@@ -30,10 +30,6 @@ std::optional<QList<NameValuePair>> ParseArguments(const QString& arguments);
 std::optional<XmlDocument> InvokeWebService(const QString& url, const QString& namespace_, const QString& method,
                                             const QString& arguments, const InternetSettings& settings);
 
-// The HEAD request without pumping: stores the size and the last-modified time (local time,
-// seconds dropped) as far as the answer carries them.
-void HeadAttributes(const QString& url, qint64& size, QDateTime& modified, const InternetSettings& settings);
-
 namespace mThread {
 
 // The download contract, without pumping: True only when the target was current and nothing
