@@ -1,5 +1,6 @@
 #include "MsgScroller.h"
 
+#include "MouseCodes.h"
 #include "PropertyBag.h"
 #include "WinColor.h"
 
@@ -36,30 +37,6 @@ bool isBlank(const QString& text)
     return true;
 }
 
-short buttonCode(Qt::MouseButtons buttons)
-{
-    short code = 0;
-    if (buttons & Qt::LeftButton)
-        code |= 1;
-    if (buttons & Qt::RightButton)
-        code |= 2;
-    if (buttons & Qt::MiddleButton)
-        code |= 4;
-    return code;
-}
-
-short shiftCode(Qt::KeyboardModifiers modifiers)
-{
-    short code = 0;
-    if (modifiers & Qt::ShiftModifier)
-        code |= 1;
-    if (modifiers & Qt::ControlModifier)
-        code |= 2;
-    if (modifiers & Qt::AltModifier)
-        code |= 4;
-    return code;
-}
-
 // An integer position within 32 bits, or nothing for any other kind of value.
 std::optional<qint64> integerIndex(const QVariant& index)
 {
@@ -79,6 +56,9 @@ std::optional<qint64> integerIndex(const QVariant& index)
 }
 
 } // namespace
+
+using MouseCodes::buttonCode;
+using MouseCodes::shiftCode;
 
 MsgScroller::MsgScroller(QWidget* parent)
     : QWidget(parent), m_backColor(WinColor::ButtonFace), m_foreColor(WinColor::ButtonText),

@@ -1,5 +1,6 @@
 #include "uSideBar.h"
 
+#include "MouseCodes.h"
 #include "PropertyBag.h"
 #include "SideBarDrawing.h"
 #include "SideBarLookup.h"
@@ -29,36 +30,6 @@ constexpr quint32 DefaultBackColor = 0xE7A27B; // RGB(123, 162, 231)
 constexpr int ScrollBarWidth = 17;
 // Pictures measure text at 96 dots per inch, so 8.25 points are 11 pixels.
 constexpr int DotsPerMeter = 3780;
-
-short buttonCode(Qt::MouseButtons buttons)
-{
-    short code = 0;
-    if (buttons & Qt::LeftButton) {
-        code |= 1;
-    }
-    if (buttons & Qt::RightButton) {
-        code |= 2;
-    }
-    if (buttons & Qt::MiddleButton) {
-        code |= 4;
-    }
-    return code;
-}
-
-short shiftCode(Qt::KeyboardModifiers modifiers)
-{
-    short code = 0;
-    if (modifiers & Qt::ShiftModifier) {
-        code |= 1;
-    }
-    if (modifiers & Qt::ControlModifier) {
-        code |= 2;
-    }
-    if (modifiers & Qt::AltModifier) {
-        code |= 4;
-    }
-    return code;
-}
 
 // The virtual-key code of a key; letters and digits are their upper-case characters.
 short keyCode(int key)
@@ -119,6 +90,9 @@ QColor colour(quint32 value)
 }
 
 } // namespace
+
+using MouseCodes::buttonCode;
+using MouseCodes::shiftCode;
 
 // Paints into the kept picture; nested scopes share the painter of the outermost one.
 class uSideBar::PaintScope

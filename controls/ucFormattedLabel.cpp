@@ -1,5 +1,6 @@
 #include "ucFormattedLabel.h"
 
+#include "MouseCodes.h"
 #include "PropertyBag.h"
 #include "Twips.h"
 #include "WinColor.h"
@@ -10,30 +11,6 @@
 #include <QPainter>
 
 namespace {
-
-short buttonCode(Qt::MouseButtons buttons)
-{
-    short code = 0;
-    if (buttons & Qt::LeftButton)
-        code |= 1;
-    if (buttons & Qt::RightButton)
-        code |= 2;
-    if (buttons & Qt::MiddleButton)
-        code |= 4;
-    return code;
-}
-
-short shiftCode(Qt::KeyboardModifiers modifiers)
-{
-    short code = 0;
-    if (modifiers & Qt::ShiftModifier)
-        code |= 1;
-    if (modifiers & Qt::ControlModifier)
-        code |= 2;
-    if (modifiers & Qt::AltModifier)
-        code |= 4;
-    return code;
-}
 
 QString trimSpaces(const QString& text)
 {
@@ -92,6 +69,9 @@ QFont switchedFont(QFont font, const FormattedText::TextSegment& segment)
 }
 
 } // namespace
+
+using MouseCodes::buttonCode;
+using MouseCodes::shiftCode;
 
 ucFormattedLabel::ucFormattedLabel(QWidget* parent)
     : QWidget(parent), m_backColor(WinColor::ButtonFace), m_foreColor(WinColor::WindowText)
