@@ -1,0 +1,158 @@
+#include "LabelFades.h"
+
+#include "Routines.h"
+#include "WinColor.h"
+#include "ucFormattedLabel.h"
+
+#include <QObject>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A label whose every ForeColor setting is recorded; the pauses between steps are counted.
+class FadeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        label = new ucFormattedLabel;
+        label->resize(200, 40);
+        QObject::connect(label, &ucFormattedLabel::PropertyChanged, [this](const QString& key) {
+            if (key == QLatin1String("ForeColor")) {
+                settings.append(label->ForeColor());
+            }
+        });
+        LabelFades::setStepPause([this] {
+            ++pauses;
+            if (onPause) {
+                onPause(pauses);
+            }
+        });
+    }
+    void TearDown() override
+    {
+        LabelFades::setStepPause({});
+        delete label;
+    }
+
+    // The colours a fade steps through, from 5 % to 105 %.
+    static QList<quint32> steps(quint32 from, quint32 to)
+    {
+        QList<quint32> result;
+        for (int p = 5; p <= 105; p += 5) {
+            result.append(static_cast<quint32>(
+                BlendColor(static_cast<int32_t>(from), static_cast<int32_t>(to), static_cast<int16_t>(p))));
+        }
+        return result;
+    }
+
+    ucFormattedLabel* label = nullptr;
+    QList<quint32> settings;
+    int pauses = 0;
+    std::function<void(int)> onPause;
+};
+
+TEST_F(FadeTest, FadeOutStepsToTheBackgroundAndEndsOnIt)
+{
+    label->setCaption("Jets at Bills");
+    label->setBackColor(0x203040);
+    settings.clear();
+    FadeOutLabel(0x400040, label);
+
+    QList<quint32> expected = steps(0x400040, 0x203040);
+    expected.append(0x203040);
+    EXPECT_EQ(settings, expected);
+    EXPECT_EQ(settings.size(), 22);
+    EXPECT_EQ(settings.at(19), settings.at(20)); // 100 % and 105 % give the same colour
+    EXPECT_EQ(pauses, 21);
+    EXPECT_EQ(label->ForeColor(), 0x203040u);
+}
+
+TEST_F(FadeTest, FadeInStepsFromTheBackgroundAndEndsOnTheColour)
+{
+    label->setBackColor(0xFFFFFF);
+    settings.clear();
+    FadeInLabel(0x400040, label); // no caption test: an empty label fades in too
+
+    QList<quint32> expected = steps(0xFFFFFF, 0x400040);
+    expected.append(0x400040);
+    EXPECT_EQ(settings, expected);
+    EXPECT_EQ(pauses, 21);
+    EXPECT_EQ(label->ForeColor(), 0x400040u);
+}
+
+TEST_F(FadeTest, FadeOutOfAnEmptyLabelTakesTheBackgroundAtOnce)
+{
+    label->setCaption("   "); // stored trimmed: empty
+    label->setBackColor(0x123456);
+    settings.clear();
+    FadeOutLabel(0x400040, label);
+    EXPECT_EQ(settings, QList<quint32>{0x123456});
+    EXPECT_EQ(pauses, 0);
+}
+
+TEST_F(FadeTest, ColourEqualToTheBackgroundRunsEveryStepUnchanged)
+{
+    label->setCaption("x");
+    label->setBackColor(0x00FF00);
+    settings.clear();
+    FadeOutLabel(0x00FF00, label);
+    FadeInLabel(0x00FF00, label);
+    EXPECT_EQ(settings, QList<quint32>(44, 0x00FF00));
+    EXPECT_EQ(pauses, 42);
+}
+
+TEST_F(FadeTest, SystemColoursAreMixedAsWhatTheyShow)
+{
+    // The label's default background is the button face: the steps mix its RGB, and the text
+    // ends on the system colour itself.
+    label->setCaption("x");
+    label->setBackColor(WinColor::ButtonFace);
+    const quint32 face = WinColor::resolve(WinColor::ButtonFace);
+    settings.clear();
+    FadeOutLabel(0x400040, label);
+    QList<quint32> expected = steps(0x400040, face);
+    expected.append(WinColor::ButtonFace);
+    EXPECT_EQ(settings, expected);
+
+    settings.clear();
+    FadeInLabel(WinColor::WindowText, label);
+    expected = steps(face, WinColor::resolve(WinColor::WindowText));
+    expected.append(WinColor::WindowText);
+    EXPECT_EQ(settings, expected);
+}
+
+TEST_F(FadeTest, BackgroundChangedDuringTheFadeIsFollowed)
+{
+    label->setCaption("x");
+    label->setBackColor(0x000000);
+    onPause = [this](int pause) {
+        if (pause == 10) {
+            label->setBackColor(0xFFFFFF);
+        }
+    };
+    settings.clear();
+    FadeOutLabel(0x0000FF, label);
+    ASSERT_EQ(settings.size(), 22);
+    EXPECT_EQ(settings.at(9), steps(0x0000FF, 0x000000).at(9));
+    EXPECT_EQ(settings.at(10), steps(0x0000FF, 0xFFFFFF).at(10));
+    EXPECT_EQ(settings.last(), 0xFFFFFFu);
+}
+
+TEST_F(FadeTest, LabelGoneDuringTheFadeEndsIt)
+{
+    label->setCaption("x");
+    onPause = [this](int pause) {
+        if (pause == 3) {
+            delete label;
+            label = nullptr;
+        }
+    };
+    FadeOutLabel(0x400040, label);
+    EXPECT_EQ(pauses, 3);
+    FadeInLabel(0x400040, nullptr);
+    EXPECT_EQ(pauses, 3);
+}
+
+} // namespace

@@ -1,0 +1,182 @@
+// The messages cycle of a real ticker window against the demo sportsbook, with the pop-up library
+// loaded through the class registry. The worker runs in the test's process: its SOAP call is the
+// same client the worker program uses, and it calls the window back from the event loop.
+#include "ClassRegistry.h"
+#include "DemoPaths.h"
+#include "DemoServer.h"
+#include "DisplayMsgInterface.h"
+#include "InprocServer.h"
+#include "MsgScroller.h"
+#include "ServerParameters.h"
+#include "Shell.h"
+#include "SoundPlayer.h"
+#include "WebService.h"
+#include "WebServiceWorker.h"
+#include "frmDesktop.h"
+#include "mMain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+class InProcessWorker : public WebServiceWorker
+{
+public:
+    void setForm(QObject* Form) override { m_form = qobject_cast<frmDesktop*>(Form); }
+    void setCaption(const QString& Caption) override { m_caption = Caption; }
+    void WebServiceConnect(const QString& url, const QString& namespace_, const QString& method,
+                           const QString& arguments) override
+    {
+        QList<NameValuePair> args;
+        for (const QString& item : arguments.split(u'|', Qt::SkipEmptyParts)) {
+            args.append({item.section(u'~', 0, 0), item.section(u'~', 1)});
+        }
+        QPointer<frmDesktop> form = m_form;
+        QString caption = m_caption;
+        QTimer::singleShot(50, [=]() mutable {
+            const std::optional<XmlDocument> document = CallWebService(url, namespace_, method, args);
+            if (form) {
+                form->DoneWebService(document ? &*document : nullptr, caption);
+            }
+        });
+    }
+
+private:
+    QPointer<frmDesktop> m_form;
+    QString m_caption;
+};
+
+QList<QWidget*> alerts()
+{
+    QList<QWidget*> found;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (QByteArray(w->metaObject()->className()) == "frmVeskStyle" && w->isVisible()) {
+            found.append(w);
+        }
+    }
+    return found;
+}
+
+bool waitFor(const std::function<bool()>& done, int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return done();
+}
+
+class MessagesEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(config.isValid());
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        gAppPath = folder.path();
+        gImagesPath = gAppPath + "/images";
+        QDir().mkpath(gImagesPath);
+        gTimeOut = 10;
+        gSoundOn = true;
+        gMachineID = "0A-1B-2C-3D-4E-5F";
+        gVolumeSerial = "1234-ABCD";
+
+        QString error;
+        ASSERT_EQ(InprocServer::registerLibrary(POPUP_LIBRARY, false, &error), Inproc::Ok) << error.toStdString();
+
+        DemoOptions options;
+        options.port = 0;
+        options.resources = ODDMARK_DEMO_RESOURCES;
+        server = std::make_unique<DemoServer>(options);
+        ASSERT_TRUE(server->start(&error)) << error.toStdString();
+        gServerURL = server->baseUrl();
+        LoadServerParameters(gServerURL + "/desktop.asp");
+        gServerDomain = gServerURL.mid(gServerURL.indexOf("://") + 3);
+        for (QString* value : {&DK_RESOURCES, &DK_PATH, &DK_WB, &DK_WS}) {
+            value->replace("%domain%", gServerDomain, Qt::CaseInsensitive);
+        }
+        ASSERT_FALSE(DK_PATH.isEmpty());
+
+        Shell::setUrlOpener([this](const QUrl& url) {
+            opened << url.toString();
+            return true;
+        });
+        SoundPlayer::setPlayer([this](const QString& path) { sounds << QFileInfo(path).fileName(); });
+    }
+
+    void TearDown() override
+    {
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+        Shell::setUrlOpener({});
+        SoundPlayer::setPlayer({});
+        InprocServer::registerLibrary(POPUP_LIBRARY, true);
+        gModules.clear();
+        gNews.clear();
+        gMessages.clear();
+        gPromotions.clear();
+    }
+
+    QTemporaryDir folder, config;
+    QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    std::unique_ptr<DemoServer> server;
+    QStringList opened, sounds;
+};
+
+TEST_F(MessagesEndToEnd, NewMessagesAndPromotionsSlideInAndAnAnswerOpensThePageAndReportsItRead)
+{
+    frmDesktop desktop({[] { return std::make_unique<InProcessWorker>(); }, {}});
+    desktop.setModule(100);
+    desktop.show();
+
+    // The demo's welcome message and its parlay promotion ask for alerts.
+    ASSERT_TRUE(waitFor([] { return alerts().size() == 2; }, 20000)) << alerts().size();
+    EXPECT_TRUE(sounds.contains("promo.wav") && sounds.contains("msg.wav")) << sounds.join(",").toStdString();
+
+    MsgScroller* feedsLine = nullptr;
+    for (int k = 1; k <= desktop.mqMarquee()->UBound(); ++k) {
+        MsgScroller* line = desktop.mqMarquee()->at(k);
+        if (line && line->FindKey("M31")) {
+            feedsLine = line;
+        }
+    }
+    ASSERT_TRUE(feedsLine);
+    EXPECT_TRUE(feedsLine->FindKey("P101"));
+    EXPECT_TRUE(feedsLine->Scroll());
+
+    const QString shots = QStringLiteral(SCREENSHOT_DIR);
+    QDir().mkpath(shots);
+    QTest::qWait(300);
+    QApplication::primaryScreen()->grabWindow(0).save(shots + "/messages-alerts.png");
+
+    QLabel* promotionText = nullptr;
+    for (QWidget* alert : alerts()) {
+        for (QLabel* label : alert->findChildren<QLabel*>()) {
+            if (label->text().contains("Parlay boost")) {
+                promotionText = label;
+            }
+        }
+    }
+    ASSERT_TRUE(promotionText);
+    QTest::mouseClick(promotionText, Qt::LeftButton);
+
+    EXPECT_EQ(opened, QStringList({"http://" + gServerDomain + "/book/default.asp?tabid=Promotions&pid=101"}));
+    EXPECT_EQ(server->requestLog().filter("setRead").size(), 1) << server->requestLog().join("\n").toStdString();
+    EXPECT_TRUE(waitFor([] { return alerts().size() == 1; }, 10000)) << "the answered alert slides out";
+}
+
+} // namespace

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "HotSpots.h"
+#include "Screen.h"
+#include "mMain.h"
+
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// A program folder with an images folder, an injected 1920 x 1080 screen and empty program state.
+class WindowsFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        gAppPath = folder.path();
+        gImagesPath = gAppPath + "/images";
+        QDir().mkpath(gImagesPath);
+        gModules.clear();
+        gHotSpots.clear();
+        Screen::setGeometryProvider([] { return QRect(0, 0, 1920, 1080); });
+    }
+    void TearDown() override
+    {
+        Screen::setGeometryProvider({});
+        gModules.clear();
+        gHotSpots.clear();
+    }
+
+    // A picture of one colour in the images folder.
+    void writePicture(const QString& name, QSize size, QColor color)
+    {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(color);
+        ASSERT_TRUE(image.save(gImagesPath + "/" + name, "PNG"));
+    }
+
+    void writeSettings(const QByteArray& text)
+    {
+        QFile file(gAppPath + "/desktop.ini");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    QTemporaryDir folder;
+};

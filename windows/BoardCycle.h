@@ -1,0 +1,87 @@
+#pragma once
+
+#include "BoardParsers.h"
+#include "ModuleObjects.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class BusyFlag;
+class GameInfo;
+class MsgScroller;
+class QObject;
+class WebServiceWorker;
+
+// The ticker window's board timer (every 3 seconds): on its first tick and every 60th after it,
+// fetches the board and the line changes and rebuilds the line-moves marquee line, one item per
+// game whose lines moved in the last 20 minutes, coloured by the age of the move, with a voice for
+// the newest; on every tick, the next game in the game-information label.
+class BoardCycle
+{
+public:
+    // What the cycle needs of the ticker window. Each is read afresh after every pump.
+    struct Window
+    {
+        // The window that the worker calls back (DoneWebService).
+        std::function<QObject*()> form;
+        // Highest element of the window's marquee array, its Tag, and the line itself (nullptr for a hole).
+        std::function<int()> marqueeUBound;
+        std::function<QString(int Index)> marqueeTag;
+        std::function<MsgScroller*(int Index)> marqueeLine;
+        // The objects of the window's module cache entry.
+        std::function<QList<ModuleObject>()> moduleObjects;
+        // The board window is open; it then takes the new records.
+        std::function<bool()> bar;
+        std::function<void()> boardToBarForm;
+    };
+    struct Services
+    {
+        // A new worker object for one request; empty: "Fetchwell.Thread".
+        std::function<std::unique_ptr<WebServiceWorker>()> createWorker;
+        // The clock the request time-out is measured on; empty: the system clock.
+        std::function<QDateTime()> now;
+        // Runs events until done() holds or timeoutMs passes; empty: the window's wait loop.
+        std::function<void(const std::function<bool()>& done, int timeoutMs)> wait;
+    };
+
+    static constexpr int LineMovesAction = 211;
+    static constexpr int RefreshTicks = 60;
+
+    // BoardBusy and game belong to the window and outlive the cycle.
+    BoardCycle(Window window, BusyFlag& BoardBusy, GameInfo& game, Services services = {});
+    ~BoardCycle();
+
+    // The timer's handler. A tick that arrives while one is still running returns at once.
+    void tmBoard_Timer();
+
+    // "pCriteria~" and the two criteria strings, joined by " Or " when both hold more than spaces.
+    static QString criteriaArgument(const QString& other, const QString& football);
+    // 1 (newest) to 3: the newest move shown decides.
+    static int level(const LineChange& line);
+    static quint32 levelColor(int level);
+    // The item's text; empty when nothing of the row is to be shown.
+    static QString itemText(const LineChange& line);
+
+    int BoardTickCount() const { return m_boardTickCount; }
+    int LineMovesLine() const { return m_lineMovesLine; }
+
+private:
+    void refresh();
+    void request(const QString& Caption, const QString& method, const QString& argument);
+    void lookUpLineMovesLine();
+    void rebuildLine(MsgScroller* line);
+
+    Window m_window;
+    BusyFlag& m_boardBusy;
+    GameInfo& m_game;
+    Services m_services;
+
+    bool m_inBoardTick = false;
+    int m_boardTickCount = 0;
+    int m_lineMovesLine = 0;
+    QDateTime m_boardRequestStart;
+};

@@ -1,0 +1,29 @@
+#include "ImageControl.h"
+
+#include <QMouseEvent>
+
+ImageControl::ImageControl(QWidget* parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+}
+
+void ImageControl::setPicture(const QPixmap& picture)
+{
+    m_picture = picture;
+    setPixmap(picture);
+    if (!picture.isNull()) {
+        resize(picture.size() / picture.devicePixelRatio());
+    }
+}
+
+void ImageControl::mousePressEvent(QMouseEvent* event)
+{
+    emit mouseDown(event->button(), event->position().toPoint());
+    event->accept();
+}
+
+void ImageControl::mouseMoveEvent(QMouseEvent* event)
+{
+    emit mouseMoved(event->position().toPoint());
+    QLabel::mouseMoveEvent(event);
+}

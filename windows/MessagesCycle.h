@@ -1,0 +1,105 @@
+#pragma once
+
+#include "InprocServer.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class BusyFlag;
+class MsgScroller;
+class QObject;
+class WebServiceWorker;
+class _DisplayMsg;
+struct MessageItem;
+struct PromotionItem;
+
+// The ticker's messages timer: every tick it lets go of a board or browser window that has closed;
+// on the first tick and every 300th after it, it fetches messages, news headlines and promotions,
+// brings the news, messages and promotions marquee line up to date, and raises the alerts, tray
+// balloons and sounds of new messages and promotions. MsgBack answers an alert.
+class MessagesCycle
+{
+public:
+    // What the cycle needs of the ticker window.
+    class Window
+    {
+    public:
+        virtual ~Window() = default;
+        // The window that the worker and the pop-ups call back (DoneWebService, MsgBack).
+        virtual QObject* form() = 0;
+
+        // The open board window (gBarForm) and the flag it clears when it goes back to the ticker;
+        // unloadBoardWindow also sets gBarForm to none. The same for the browser window.
+        virtual bool hasBoardWindow() const = 0;
+        virtual bool Bar() const = 0;
+        virtual void unloadBoardWindow() = 0;
+        virtual bool hasBrowserWindow() const = 0;
+        virtual bool Browser() const = 0;
+        virtual void unloadBrowserWindow() = 0;
+
+        // The marquee lines mqMarquee(1 to UBound), each tagged "Reference=<object position from 1>"
+        // in the window's module, entry moduleIndex() of gModules. A hole gives nullptr.
+        virtual int marqueeUBound() const = 0;
+        virtual MsgScroller* marquee(int k) const = 0;
+        virtual QString marqueeTag(int k) const = 0;
+        virtual int moduleIndex() const = 0;
+
+        // The tray icon's balloon (oNotifex.ShowBalloon).
+        virtual void ShowBalloon(int Icon, const QString& Text, const QString& Title, int Milliseconds) = 0;
+    };
+
+    struct Services
+    {
+        // A new worker object for one request; empty: "Fetchwell.Thread".
+        std::function<std::unique_ptr<WebServiceWorker>()> createWorker;
+        // A new pop-up object; empty: Popup.DisplayMsg through the class registry.
+        std::function<InprocPtr<_DisplayMsg>()> createPopup;
+        // The clock the request time-out is measured on; empty: the system clock.
+        std::function<QDateTime()> now;
+    };
+
+    // FeedsBusy is the window's flag that its DoneWebService clears for "Messages", "News" and "Promos".
+    MessagesCycle(Window& window, BusyFlag& FeedsBusy, Services services);
+
+    // The timer's handler (every second).
+    void tmMessages_Timer();
+
+    // An alert answered with its item data: opens the page of the promotion or message it names (when
+    // its record has one) and reports the item as read. Missing data, "MiscEv" or an id below 1 do nothing.
+    static void MsgBack(const QVariant& ItemData);
+
+    bool InFeedsTick() const { return m_inFeedsTick; }
+    int16_t FeedsTickCount() const { return m_feedsTickCount; }
+    // The element of mqMarquee that is the news, messages and promotions line; 0 until found.
+    int16_t FeedsLine() const { return m_feedsLine; }
+
+private:
+    void releaseClosedWindows();
+    void refresh();
+    void lookUpFeedsLine();
+    void request(const QString& tag, const QString& method, const QString& arguments);
+    void removeStaleItems();
+    void addNewItems();
+    bool addPromotion(const PromotionItem& promotion);
+    bool addMessage(const MessageItem& message);
+    void showAlert(const QString& text, int32_t duration, int16_t intervals, const QString& key);
+    MsgScroller* line() const;
+
+    Window& m_window;
+    BusyFlag& m_feedsBusy;
+    Services m_services;
+
+    bool m_inFeedsTick = false;
+    int16_t m_feedsTickCount = 0;
+    int16_t m_feedsLine = 0;
+    QDateTime m_feedsRequestStart;
+};
+
+// How long, in milliseconds from now, a request sent at start may still be waited for: the wait lasts
+// while at most timeOut second boundaries have passed since then. 0 when the wait is over.
+int64_t feedWaitMilliseconds(const QDateTime& start, const QDateTime& now, int timeOut);

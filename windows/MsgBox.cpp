@@ -1,0 +1,75 @@
+#include "MsgBox.h"
+
+#include <QMessageBox>
+
+#include <utility>
+
+namespace MsgBox {
+namespace {
+Handler& handler()
+{
+    static Handler h;
+    return h;
+}
+
+Answer realBox(const Request& request)
+{
+    QMessageBox box;
+    box.setTextFormat(Qt::PlainText);
+    box.setText(request.text);
+    box.setWindowTitle(request.title);
+    switch (request.icon) {
+    case Icon::None:
+        break;
+    case Icon::Critical:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case Icon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case Icon::Exclamation:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case Icon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    }
+    switch (request.buttons) {
+    case Buttons::OkOnly:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case Buttons::OkCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case Buttons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    case Buttons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Yes;
+    case QMessageBox::No:
+        return No;
+    case QMessageBox::Cancel:
+        return Cancel;
+    default:
+        return request.buttons == Buttons::YesNo ? No : Ok;
+    }
+}
+} // namespace
+
+void setHandler(Handler h)
+{
+    handler() = std::move(h);
+}
+
+Answer show(const QString& text, const QString& title, Icon icon, Buttons buttons)
+{
+    const Request request{text, title, icon, buttons};
+    return handler() ? handler()(request) : realBox(request);
+}
+
+} // namespace MsgBox

@@ -1,0 +1,153 @@
+#include "SkinnedForm.h"
+
+#include "Conversions.h"
+#include "WindowBuilder.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+SkinnedForm::SkinnedForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+{
+    setMouseTracking(true);
+    lblcoordenates = new QLabel(this);
+    lblcoordenates->setTextFormat(Qt::PlainText);
+    lblcoordenates->setFont(QFont(QStringLiteral("Lucida Console")));
+    lblcoordenates->setAutoFillBackground(true);
+    lblcoordenates->hide();
+}
+
+SkinnedForm::~SkinnedForm() = default;
+
+void SkinnedForm::setMousePointer(int pointer)
+{
+    m_mousePointer = pointer;
+    if (pointer == 99) {
+        setCursor(MouseIcon);
+    } else {
+        unsetCursor();
+    }
+}
+
+void SkinnedForm::setSkinPicture(const QPixmap& picture)
+{
+    picSkin = picture;
+    update();
+}
+
+int32_t SkinnedForm::parentFromTag() const
+{
+    const auto sensitivity = m_rules.parentKeyIgnoresCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    int32_t parent = 0;
+    for (const QString& pair : Tag.split(u'|')) {
+        const qsizetype eq = pair.indexOf(u'=');
+        if (eq < 0 || pair.left(eq).compare(QLatin1String("Parent"), sensitivity) != 0) {
+            continue;
+        }
+        parent = Conversions::toWholeNumber(pair.mid(eq + 1)).value_or(0);
+    }
+    return parent;
+}
+
+void SkinnedForm::unloadHoverPictures()
+{
+    picOver.UnloadAll();
+}
+
+void SkinnedForm::Form_MouseMove(QPoint position)
+{
+    if (ImageControl* sound = picSound()) {
+        bool number = false;
+        const int image = sound->Tag.toInt(&number);
+        const bool qualifies = m_rules.soundTagMustBeNumber ? number : !sound->Tag.isEmpty();
+        if (qualifies) {
+            sound->setPicture(ilSound(image));
+        }
+    }
+
+    const int32_t parent = parentFromTag();
+    unloadHoverPictures();
+
+    for (int32_t i = 1; i <= gHotSpots.size(); ++i) {
+        const HotSpot* row = HotSpotRow(i);
+        if (!row || row->Module != m_moduleId || row->Parent != parent) {
+            continue;
+        }
+        if (!row->hRgn.contains(position)) {
+            CurrentHotSpot = 0;
+            OverHotSpot = false;
+            setMousePointer(0);
+            continue;
+        }
+        if (OverHotSpot && CurrentHotSpot == i) {
+            break;
+        }
+        CurrentHotSpot = i;
+        OverHotSpot = true;
+        setMousePointer(99);
+        if (row->Picture) {
+            unloadHoverPictures();
+            auto* picture = new ImageControl(this);
+            picOver.Load(picture);
+            picture->move(row->X, row->Y);
+            picture->Tag = QStringLiteral("Action=") + QString::number(row->Action);
+            picture->setToolTip(PlainToolTip(row->Tip));
+            picture->setPicture(*row->Picture);
+            connect(picture, &ImageControl::mouseDown, this,
+                    [this, picture](Qt::MouseButton button, QPoint) { hoverPictureMouseDown(picture, button); });
+            picture->show();
+            picture->raise();
+        }
+        break;
+    }
+
+    if (lblcoordenates && lblcoordenates->isVisible()) {
+        lblcoordenates->setText(QStringLiteral("X = %1 Y = %2").arg(position.x()).arg(position.y()));
+        lblcoordenates->adjustSize();
+    }
+    hoverDone();
+}
+
+HotSpot* SkinnedForm::currentRow()
+{
+    HotSpot* row = OverHotSpot ? HotSpotRow(CurrentHotSpot) : nullptr;
+    return row && row->Module == m_moduleId ? row : nullptr;
+}
+
+void SkinnedForm::releaseHotSpots()
+{
+    RemoveWindowHotSpots(m_moduleId);
+    ReleaseSavedObjects(*this);
+}
+
+void SkinnedForm::hoverPictureMouseDown(ImageControl*, Qt::MouseButton) {}
+
+void SkinnedForm::mouseMoveEvent(QMouseEvent* event)
+{
+    Form_MouseMove(event->position().toPoint());
+    QWidget::mouseMoveEvent(event);
+}
+
+void SkinnedForm::paintEvent(QPaintEvent*)
+{
+    // The saved pen and brush go back into the surface; nothing else is drawn but the skin.
+    if (!SavedPens.isEmpty() && SavedPens.first()) {
+        hDC.pen = *SavedPens.first();
+    }
+    if (!SavedBrushes.isEmpty() && SavedBrushes.first()) {
+        hDC.brush = *SavedBrushes.first();
+    }
+    if (!picSkin.isNull()) {
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, picSkin);
+    }
+}
+
+void ReleaseSavedObjects(SkinnedForm& Form)
+{
+    Form.SavedPens.clear();
+    Form.SavedBrushes.clear();
+}

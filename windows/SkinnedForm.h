@@ -1,0 +1,109 @@
+#pragma once
+
+#include "ControlArray.h"
+#include "HotSpots.h"
+#include "ImageControl.h"
+
+#include <QCursor>
+#include <QImage>
+#include <QList>
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+
+class BrowserControl;
+class FlashPlaceholder;
+class MsgScroller;
+class QLabel;
+class ucFormattedLabel;
+
+// What the ticker, board and browser windows share: a borderless window shaped by its skin, its
+// hot-spot hover state, and the controls the window builder fills (a window without one of them
+// returns nullptr, and the builder skips the objects that need it).
+class SkinnedForm : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit SkinnedForm(QWidget* parent = nullptr);
+    ~SkinnedForm() override;
+
+    // "Parent=<id>", written with the skin; read back by the hover.
+    QString Tag;
+
+    int16_t moduleId() const { return m_moduleId; }
+
+    // Hover state: the row under the pointer at the last hit (0 for none).
+    int32_t CurrentHotSpot = 0;
+    bool OverHotSpot = false;
+
+    // The drawing surface's pen and brush, and one saved slot of each per module build.
+    DeviceContext hDC;
+    QList<SavedPen> SavedPens;
+    QList<SavedBrush> SavedBrushes;
+
+    // The skin picture as loaded (hidden; the window shows it as its background).
+    QPixmap picSkin;
+
+    ControlArray<ImageControl> picOver;
+    QLabel* lblcoordenates = nullptr;
+
+    // 0 the default pointer, 99 the window's own (MouseIcon).
+    void setMousePointer(int pointer);
+    int mousePointer() const { return m_mousePointer; }
+    QCursor MouseIcon;
+
+    // Controls the builder fills.
+    virtual ImageControl* picSound() { return nullptr; }
+    // The sound button's pictures by number: 1 on, 2 on under the pointer, 3 off, 4 off under it.
+    virtual QPixmap ilSound(int) const { return {}; }
+    virtual ControlArray<FlashPlaceholder>* swfDesktop() { return nullptr; }
+    virtual ControlArray<MsgScroller>* mqMarquee() { return nullptr; }
+    virtual ControlArray<ucFormattedLabel>* txt() { return nullptr; }
+    virtual ControlArray<ImageControl>* picImage() { return nullptr; }
+    virtual BrowserControl* wbBrowser() { return nullptr; }
+
+    // Sets the skin as background; the builder sizes and shapes the window.
+    void setSkinPicture(const QPixmap& picture);
+
+    // The hover over the window's own surface, the pointer in pixels of the client area.
+    void Form_MouseMove(QPoint position);
+
+    // The parent id that the window's Tag names, by this window's rule for the key.
+    int32_t parentFromTag() const;
+
+    // The row under the pointer when it still exists and belongs to this window; what a click acts on.
+    HotSpot* currentRow();
+
+    // Removes this window's hot-spot rows and saved objects; done when it closes.
+    void releaseHotSpots();
+
+protected:
+    struct HoverRules
+    {
+        bool soundTagMustBeNumber = false; // else: any non-empty Tag
+        bool parentKeyIgnoresCase = false;
+    };
+    void setHoverRules(HoverRules rules) { m_rules = rules; }
+    void setModuleId(int16_t id) { m_moduleId = id; }
+
+    // Called at the end of every hover pass (the ticker keeps its browser window docked).
+    virtual void hoverDone() {}
+    // A press on a hover picture; the windows pass it to their own mouse-down handling.
+    virtual void hoverPictureMouseDown(ImageControl* picture, Qt::MouseButton button);
+
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void unloadHoverPictures();
+
+    int16_t m_moduleId = 0;
+    int m_mousePointer = 0;
+    HoverRules m_rules;
+};
+
+// Releasing a closing window's saved pens and brushes.
+void ReleaseSavedObjects(SkinnedForm& Form);

@@ -1,0 +1,94 @@
+#include "Startup.h"
+
+#include "Cini.h"
+#include "Conversions.h"
+#include "EndProgram.h"
+#include "FetchwellClient.h"
+#include "MsgBox.h"
+#include "Pictures.h"
+#include "ProgressBar.h"
+#include "RegistryHandler.h"
+#include "Routines.h"
+#include "StartupSettings.h"
+#include "TrayIcon.h"
+#include "WaitLoop.h"
+#include "WebService.h"
+#include "frmDesktop.h"
+#include "frmProgress.h"
+#include "mMain.h"
+
+#include <QLabel>
+#include <QRandomGenerator>
+
+namespace Startup {
+
+bool Main(const QString& ProgramFolder)
+{
+    using namespace StartupSettings;
+
+    gAppPath = ProgramFolder;
+    gImagesPath = gAppPath + QStringLiteral("/images");
+    StartWorkerProgram();
+    ReadInternetSettings(RegistryHandler());
+
+    Cini ini;
+    ini.setFileName(gAppPath + QStringLiteral("/desktop.ini"));
+    if (!FindServer(ini)) {
+        MsgBox::show(QStringLiteral("Server cannot be contacted"), QStringLiteral("Oddmark"), MsgBox::Icon::Critical);
+        EndProgram::end(0);
+        return false;
+    }
+    gServerDomain = ServerDomainOf(gServerURL);
+    ReplaceDomainMarkers(gServerDomain);
+    ReadUserSettings(ini);
+    gVolumeSerial = GetVolumeSerial();
+    EnsureMachineID(ini, [] { return QRandomGenerator::global()->generateDouble(); });
+    ReadSportsCriteria(ini);
+
+    CallSignup();
+    ini.setApplicationKey(QStringLiteral("Personal"));
+    const auto personal = [&](const char* key) {
+        return Conversions::trimSpaces(ini.GetValue(QString::fromLatin1(key), QString()));
+    };
+    CallUpdateCustomer(personal("FirstName"), personal("LastName"), personal("EMail"), gPromoCode);
+
+    // Pictures are unpacked into the images folder; a fresh program folder may lack it.
+    FolderExists(gImagesPath, true);
+    auto* desktop = new frmDesktop;
+    gDesktopForm = desktop;
+    desktop->setModule(100);
+    if (EndProgram::isEnding() || !gDesktopForm) {
+        return false;
+    }
+    desktop->setWindowIcon(Pictures::programIcon());
+
+    desktop->oNotifex = new TrayIcon(TrayIcon::Host::Auto, desktop);
+    desktop->oNotifex->Enable(true);
+    desktop->oNotifex->AddIcon(desktop, 0, QStringLiteral("Desktop"));
+    EndProgram::setCleanup([] {
+        if (gDesktopForm && gDesktopForm->oNotifex) {
+            gDesktopForm->oNotifex->RemoveIcon();
+        }
+    });
+
+    desktop->show();
+    desktop->lblcoordenates->raise();
+
+    QPointer<frmProgress> progress = new frmProgress;
+    progress->setAction(QStringLiteral("Performing settings check..."));
+    {
+        std::unique_ptr<FetchwellThread> worker = FetchwellThread::create();
+        worker->setForm(desktop);
+        worker->setCaption(QStringLiteral("Upkeeper"));
+        desktop->bTimerVersion = true;
+        worker->Download(DK_RESOURCES + QStringLiteral("/upkeeper.exe"), gAppPath + QStringLiteral("/upkeeper.exe"),
+                         progress->pb, false);
+        WaitLoop::waitUntil([desktop = QPointer<frmDesktop>(desktop)] { return !desktop || !desktop->bTimerVersion; });
+    }
+    if (progress) {
+        progress->close();
+    }
+    return !EndProgram::isEnding();
+}
+
+} // namespace Startup

@@ -1,0 +1,264 @@
+#include "StartupSettings.h"
+
+#include "Cini.h"
+#include "RegistryHandler.h"
+#include "ServerParameters.h"
+#include "mMain.h"
+
+#include <QProcess>
+
+#include <cmath>
+#include <limits>
+
+namespace StartupSettings {
+namespace {
+
+bool regTruth(const RegValue& value)
+{
+    if (const auto* b = std::get_if<bool>(&value)) {
+        return *b;
+    }
+    if (const auto* n = std::get_if<int32_t>(&value)) {
+        return *n != 0;
+    }
+    if (const auto* s = std::get_if<QString>(&value)) {
+        return TruthValue(*s).value_or(false);
+    }
+    return false;
+}
+
+QString regText(const RegValue& value)
+{
+    if (const auto* s = std::get_if<QString>(&value)) {
+        return *s;
+    }
+    if (const auto* n = std::get_if<int32_t>(&value)) {
+        return QString::number(*n);
+    }
+    if (const auto* b = std::get_if<bool>(&value)) {
+        return *b ? QStringLiteral("True") : QStringLiteral("False");
+    }
+    return {};
+}
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+} // namespace
+
+void StartWorkerProgram()
+{
+    // Nothing depends on the start: worker objects are reached through the bus, which starts the
+    // program again when it is not there.
+    QProcess::startDetached(gAppPath + QStringLiteral("/fetchwell"), {}, gAppPath);
+}
+
+void ReadInternetSettings(const RegistryHandler& Registry)
+{
+    const QString key = QString::fromLatin1(kInternetSettingsKey);
+    gProxyEnable = regTruth(Registry.GetRegValue(HKEY_CURRENT_USER, key, QStringLiteral("ProxyEnable")));
+    gUserAgent = regText(Registry.GetRegValue(HKEY_CURRENT_USER, key, QStringLiteral("User Agent")));
+    if (gProxyEnable) {
+        gProxyServer = regText(Registry.GetRegValue(HKEY_CURRENT_USER, key, QStringLiteral("ProxyServer")));
+    }
+}
+
+bool FindServer(Cini& Ini)
+{
+    Ini.setApplicationKey(QStringLiteral("DESKTOP"));
+    for (int n = 1;; ++n) {
+        gServerURL = Ini.GetValue(QString::number(n) + QStringLiteral("URL"), QString());
+        if (gServerURL.isEmpty()) {
+            return false;
+        }
+        LoadServerParameters(gServerURL + QStringLiteral("/desktop.asp"));
+        if (!DK_PATH.isEmpty()) {
+            return true;
+        }
+    }
+}
+
+QString ServerDomainOf(const QString& Url)
+{
+    const qsizetype scheme = Url.indexOf(QStringLiteral("://"));
+    if (scheme < 0) {
+        return {};
+    }
+    const qsizetype start = scheme + 3;
+    const qsizetype slash = Url.indexOf(u'/', start);
+    return slash < 0 ? Url.mid(start) : Url.mid(start, slash - start);
+}
+
+void ReplaceDomainMarkers(const QString& Domain)
+{
+    for (QString* value : {&DK_RESOURCES, &DK_PATH, &DK_WB, &DK_WS}) {
+        value->replace(QStringLiteral("%domain%"), Domain, Qt::CaseInsensitive);
+    }
+}
+
+double LeadingNumber(QStringView Text)
+{
+    QString digits;
+    bool seenDigit = false, seenPoint = false, seenExponent = false;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const QChar c = Text[i];
+        if (isBlank(c)) {
+            continue;
+        }
+        if (c.isDigit() && c.unicode() < 128) {
+            digits += c;
+            seenDigit = true;
+        } else if ((c == u'+' || c == u'-') && (digits.isEmpty() || digits.back() == u'e')) {
+            digits += c;
+        } else if (c == u'.' && !seenPoint && !seenExponent) {
+            digits += c;
+            seenPoint = true;
+        } else if ((c == u'e' || c == u'E' || c == u'd' || c == u'D') && seenDigit && !seenExponent) {
+            digits += u'e';
+            seenExponent = true;
+        } else {
+            break;
+        }
+    }
+    // Drop what cannot end a number ("1e", "-", "2.5e+").
+    while (!digits.isEmpty() && !digits.back().isDigit() && digits.back() != u'.') {
+        digits.chop(1);
+    }
+    if (!seenDigit) {
+        return 0;
+    }
+    bool ok = false;
+    const double value = QLocale::c().toDouble(digits, &ok);
+    return ok && std::isfinite(value) ? value : 0;
+}
+
+int16_t TimeOutFrom(const QString& Text)
+{
+    // Values beyond 16 bits are held at the nearest end of the range.
+    const double rounded = std::nearbyint(LeadingNumber(Text));
+    if (rounded > std::numeric_limits<int16_t>::max()) {
+        return std::numeric_limits<int16_t>::max();
+    }
+    if (rounded < std::numeric_limits<int16_t>::min()) {
+        return std::numeric_limits<int16_t>::min();
+    }
+    return static_cast<int16_t>(rounded);
+}
+
+bool SoundFrom(const QString& Text)
+{
+    return std::nearbyint(LeadingNumber(Text)) == 1.0;
+}
+
+std::optional<bool> TruthValue(const QString& Text)
+{
+    const QString text = Text.trimmed();
+    if (text.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0) {
+        return true;
+    }
+    if (text.compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0) {
+        return false;
+    }
+    bool ok = false;
+    const double value = QLocale::c().toDouble(text, &ok);
+    if (!ok || text.isEmpty()) {
+        return std::nullopt;
+    }
+    return value != 0;
+}
+
+void ReadUserSettings(Cini& Ini)
+{
+    Ini.setApplicationKey(QStringLiteral("Preferences"));
+    gTimeOut = TimeOutFrom(Ini.GetValue(QStringLiteral("TimeOut"), QStringLiteral("5")));
+    Ini.setApplicationKey(QStringLiteral("General"));
+    gSoundOn = SoundFrom(Ini.GetValue(QStringLiteral("Sound"), QStringLiteral("1")));
+    Ini.setApplicationKey(QStringLiteral("Personal"));
+    gMachineID = Ini.GetValue(QStringLiteral("ID"), QString());
+    if (gMachineID.compare(QLatin1String(kSharedMachineID), Qt::CaseInsensitive) == 0) {
+        gMachineID.clear();
+    }
+    gPromoCode = Ini.GetValue(QStringLiteral("CD"), QString());
+}
+
+QString MakeMachineID(const std::function<double()>& Random)
+{
+    QString id;
+    while (id.size() < 17) {
+        const int b = std::min(254, static_cast<int>(Random() * 255));
+        if (!id.isEmpty()) {
+            id += u'-';
+        }
+        id += QStringLiteral("%1").arg(b, 2, 16, QChar(u'0')).toUpper();
+    }
+    return id;
+}
+
+void EnsureMachineID(Cini& Ini, const std::function<double()>& Random)
+{
+    if (!gMachineID.isEmpty()) {
+        return;
+    }
+    gMachineID = MakeMachineID(Random);
+    Ini.setApplicationKey(QStringLiteral("Personal"));
+    Ini.SetValue(QStringLiteral("ID"), gMachineID);
+}
+
+const QList<SportTerm>& SportTerms()
+{
+    static const QList<SportTerm> terms = {
+        {"Football", "NFL", true, "(%Sport% = 'Football' And %League% = 'NFL')"},
+        {"Football", "NCAA", true, "(%Sport% = 'Football' And %League% = 'NCAA')"},
+        {"Football", "AFL", true, "(%Sport% = 'Football' And %League% = 'Arena')"},
+        {"Football", "CFL", true, "(%Sport% = 'Football' And %League% = 'Canadian')"},
+        {"Football", "EFL", true, "(%Sport% = 'Football' And %League% = 'NFL Europe')"},
+        {"Basketball", "NBA", false, "(%Sport% = 'Basketball' And %League% = 'NBA')"},
+        {"Basketball", "NBCA", false, "(%Sport% = 'Basketball' And %League% = 'NCAA')"},
+        {"Basketball", "WNBA", false, "(%Sport% = 'Basketball' And %League% = 'WNBA')"},
+        {"Basketball", "WNBCA", false, "(%Sport% = 'Basketball' And %League% = 'WNCAA')"},
+        {"Baseball", "MLB", false, "(%Sport% = 'Baseball' And %League% = 'MLB')"},
+        {"Baseball", "CLB", false, "(%Sport% = 'Baseball' And %League% = 'NCAA Base')"},
+        {"Hockey", "NHL", false, "(%Sport% = 'Hockey' And %League% = 'NHL')"},
+        {"Hockey", "NHCL", false, "(%Sport% = 'Hockey' And %League% = 'NCAA')"},
+        {"Soccer", nullptr, false, "(%Sport% = 'Soccer')"},
+        {"Other", nullptr, false, "(%Sport% = 'Other Sports')"},
+    };
+    return terms;
+}
+
+SportsCriteria BuildSportsCriteria(const std::function<QString(const QString& Key)>& Read)
+{
+    // A value that is neither a number nor a truth word counts as its default, on.
+    const auto isOn = [&](const char* key) { return TruthValue(Read(QString::fromLatin1(key))).value_or(true); };
+    SportsCriteria criteria;
+    const char* sport = nullptr;
+    bool sportOn = false;
+    for (const SportTerm& row : SportTerms()) {
+        if (sport == nullptr || qstrcmp(sport, row.sportKey) != 0) {
+            sport = row.sportKey;
+            sportOn = isOn(sport);
+        }
+        if (!sportOn || (row.leagueKey != nullptr && !isOn(row.leagueKey))) {
+            continue;
+        }
+        QString& target = row.football ? criteria.football : criteria.other;
+        if (!target.isEmpty()) {
+            target += QStringLiteral(" Or ");
+        }
+        target += QString::fromLatin1(row.term);
+    }
+    return criteria;
+}
+
+void ReadSportsCriteria(Cini& Ini)
+{
+    Ini.setApplicationKey(QStringLiteral("Sports"));
+    const SportsCriteria criteria =
+        BuildSportsCriteria([&](const QString& key) { return Ini.GetValue(key, QStringLiteral("1")); });
+    gFootballCriteria = criteria.football;
+    gOtherCriteria = criteria.other;
+}
+
+} // namespace StartupSettings

@@ -1,0 +1,258 @@
+#include "frmDesktop.h"
+
+#include "BoardParsers.h"
+#include "ControlTags.h"
+#include "DesktopBoard.h"
+#include "DesktopMessages.h"
+#include "Download.h"
+#include "FeedParsers.h"
+#include "ModuleObjects.h"
+#include "MsgScroller.h"
+#include "Pictures.h"
+#include "ProgressBar.h"
+#include "Pump.h"
+#include "WebServiceWorker.h"
+#include "WindowBuilder.h"
+#include "XmlDocument.h"
+#include "frmProgress.h"
+#include "mMain.h"
+#include "ucFormattedLabel.h"
+
+#include <QEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPolygon>
+#include <QWindow>
+
+namespace {
+
+// The sound button's four pictures: on, on under the pointer, off, off under the pointer.
+QPixmap soundPicture(bool on, bool coloured)
+{
+    QPixmap picture(16, 16);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    const QColor ink = coloured ? QColor(0, 120, 215) : QColor(110, 110, 110);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ink);
+    painter.drawPolygon(QPolygon({{2, 6}, {5, 6}, {9, 2}, {9, 14}, {5, 10}, {2, 10}}));
+    painter.setPen(QPen(on ? ink : QColor(200, 0, 0), 1.5));
+    painter.setBrush(Qt::NoBrush);
+    if (on) {
+        painter.drawArc(QRect(8, 5, 4, 6), -60 * 16, 120 * 16);
+        painter.drawArc(QRect(8, 3, 7, 10), -60 * 16, 120 * 16);
+    } else {
+        painter.drawLine(11, 5, 15, 11);
+        painter.drawLine(15, 5, 11, 11);
+    }
+    return picture;
+}
+
+bool sameTag(const QString& a, const char* b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+frmDesktop::frmDesktop(Services services, QWidget* parent) : SkinnedForm(parent), m_services(std::move(services))
+{
+    setHoverRules({false, true});
+    setWindowTitle(QStringLiteral("Desktop"));
+    resize(300, 40);
+    MouseIcon = Pictures::handCursor();
+
+    tmBoard.setInterval(3000);
+    tmMessages.setInterval(1000);
+    connect(&tmBoard, &QTimer::timeout, this, &frmDesktop::tmBoard_Timer);
+    connect(&tmMessages, &QTimer::timeout, this, &frmDesktop::tmMessages_Timer);
+    m_board = std::make_unique<DesktopBoard>(*this, BoardCycle::Services{m_services.createWorker, {}, {}});
+    m_messages = std::make_unique<DesktopMessages>(*this, MessagesCycle::Services{m_services.createWorker, {}, {}});
+
+    m_picSound = new ImageControl(this);
+    m_picSound->hide();
+    picTab = new ImageControl(this);
+    picTab->hide();
+    m_ilSound[0] = soundPicture(true, false);
+    m_ilSound[1] = soundPicture(true, true);
+    m_ilSound[2] = soundPicture(false, false);
+    m_ilSound[3] = soundPicture(false, true);
+
+    mnuPopup = new QMenu(QStringLiteral("Popup"), this);
+    mnuHide = mnuPopup->addAction(QStringLiteral("Hide"));
+    mnuShow = mnuPopup->addAction(QStringLiteral("Show"));
+    mnuPeferences = mnuPopup->addAction(QStringLiteral("Preferences"));
+    mnuPopup->addSeparator();
+    mnuClose = mnuPopup->addAction(QStringLiteral("Close"));
+}
+
+frmDesktop::~frmDesktop() = default;
+
+QPixmap frmDesktop::ilSound(int image) const
+{
+    return image >= 1 && image <= 4 ? m_ilSound[image - 1] : QPixmap();
+}
+
+void frmDesktop::setModule(int16_t value)
+{
+    setModuleId(value);
+    SavedPens.append(std::nullopt);
+    SavedBrushes.append(std::nullopt);
+    const int slot = static_cast<int>(SavedPens.size());
+    ModuleIndex = AddModuleEntry(value);
+
+    ModuleBusy = true;
+    {
+        std::unique_ptr<WebServiceWorker> worker =
+            m_services.createWorker ? m_services.createWorker() : createFetchwellWorker();
+        worker->setForm(this);
+        worker->setCaption(QStringLiteral("Module"));
+        worker->WebServiceConnect(DK_PATH + QStringLiteral("/Common.asmx"), DK_WS + QStringLiteral("/Common"),
+                                  QStringLiteral("getObjectsByModule"),
+                                  QStringLiteral("pModule~") + QString::number(value));
+        WaitLoop::waitUntil([this] { return !ModuleBusy; });
+    }
+
+    auto* progress = new frmProgress;
+    progress->setAction(QStringLiteral("Performing Oddmark's Resources check..."));
+    const QString package = QString::number(value) + QStringLiteral(".zip");
+    const QString url = DK_RESOURCES + u'/' + package;
+    const QString target = gImagesPath + u'/' + package;
+    if (m_services.downloadPackage) {
+        m_services.downloadPackage(url, target, progress->pb);
+    } else {
+        DownloadFile(url, target, progress->pb, true);
+    }
+
+    BuildModuleObjects(this, ModuleIndex, slot, 0);
+    m_board->connectLabels();
+    progress->close();
+
+    tmBoard.start();
+    tmMessages.start();
+    setEnabled(true);
+}
+
+void frmDesktop::DoneWebService(const XmlDocument* Document, QString& Caption)
+{
+    // The first tag that matches acts; the parse is stored and its flag cleared whatever came back.
+    if (sameTag(Caption, "Board")) {
+        gBoard = ParseBoard(Document);
+        BoardBusy = false;
+    } else if (sameTag(Caption, "Lines")) {
+        gLines = ParseLinesChanges(Document);
+        BoardBusy = false;
+    } else if (sameTag(Caption, "Promos")) {
+        gPromotions = ParsePromotionTitles(Document);
+        FeedsBusy = false;
+    } else if (sameTag(Caption, "News")) {
+        gNews = ParseNewsHeadLines(Document);
+        FeedsBusy = false;
+    } else if (sameTag(Caption, "Messages")) {
+        gMessages = ParseMessagesNew(Document);
+        FeedsBusy = false;
+    } else if (sameTag(Caption, "Module")) {
+        QList<ModuleObject> objects = ParseObjectsByModule(Document);
+        if (ModuleIndex >= 0 && ModuleIndex < gModules.size()) {
+            gModules[ModuleIndex].Objects = std::move(objects);
+        }
+        ModuleBusy = false;
+    }
+}
+
+void frmDesktop::DoneDownload(bool& Result, QString& Caption)
+{
+    Q_UNUSED(Result);
+    if (sameTag(Caption, "Upkeeper")) {
+        bTimerVersion = false;
+    }
+}
+
+void frmDesktop::ShowHideLogo(const QString& Control, bool hide)
+{
+    if (ModuleIndex < 0 || ModuleIndex >= gModules.size()) {
+        return;
+    }
+    const bool images = sameTag(Control, "Image");
+    const bool labels = sameTag(Control, "ucFormattedLabel");
+    if (!images && !labels) {
+        return;
+    }
+    QList<ModuleObject>& objects = gModules[ModuleIndex].Objects;
+    for (ModuleObject& object : objects) {
+        if (images && object.Component == LogoComponent) {
+            if (!hide && object.ControlIndex == 0) {
+                const auto picture = Pictures::load(object.Image);
+                if (!picture) {
+                    continue;
+                }
+                auto* logo = new ImageControl(this);
+                object.ControlIndex = m_picImage.Load(logo);
+                logo->setPicture(*picture);
+                logo->move(object.X, object.Y);
+                logo->show();
+                logo->raise();
+            } else if (hide && object.ControlIndex >= 1) {
+                m_picImage.Unload(object.ControlIndex);
+                object.ControlIndex = 0;
+            }
+        } else if (labels && object.Component == LabelComponent) {
+            ucFormattedLabel* label = m_txt.at(object.ControlIndex);
+            if (!label) {
+                continue;
+            }
+            const auto picture = hide || object.Image.isEmpty() ? std::nullopt : Pictures::load(object.Image);
+            label->setPicture(picture.value_or(QPixmap()));
+        }
+    }
+}
+
+void frmDesktop::SetMarqueeSpeed(int speed, int Action)
+{
+    for (int i = 1; i <= m_mqMarquee.UBound(); ++i) {
+        Pump::pumpMessages();
+        MsgScroller* line = m_mqMarquee.at(i);
+        if (!line || ModuleIndex < 0 || ModuleIndex >= gModules.size()) {
+            continue;
+        }
+        const auto reference = ControlTags::referenceIndex(ControlTag(line));
+        const QList<ModuleObject>& objects = gModules[ModuleIndex].Objects;
+        if (!reference || *reference < 1 || *reference > objects.size()) {
+            continue;
+        }
+        if (objects[*reference - 1].Action == Action) {
+            line->setScrollSpeed(static_cast<short>(speed));
+            return;
+        }
+    }
+}
+
+GameInfo& frmDesktop::gameInfo()
+{
+    return m_board->gameInfo();
+}
+
+void frmDesktop::tmBoard_Timer()
+{
+    m_board->cycle().tmBoard_Timer();
+}
+
+void frmDesktop::tmMessages_Timer()
+{
+    m_messages->cycle().tmMessages_Timer();
+}
+
+void frmDesktop::MsgBack(QVariant& ItemData, bool& bClose)
+{
+    Q_UNUSED(bClose);
+    MessagesCycle::MsgBack(ItemData);
+}
+
+void frmDesktop::changeEvent(QEvent* event)
+{
+    // Minimising the ticker hides it.
+    if (event->type() == QEvent::WindowStateChange) {
+        setVisible(!(windowState() & Qt::WindowMinimized));
+    }
+    SkinnedForm::changeEvent(event);
+}
