@@ -29,6 +29,7 @@ bool Main(const QString& ProgramFolder)
     gAppPath = ProgramFolder;
     gImagesPath = gAppPath + QStringLiteral("/images");
     StartWorkerProgram();
+    RegisterPopupLibrary(gAppPath);
     ReadInternetSettings(RegistryHandler());
 
     Cini ini;

@@ -1,10 +1,14 @@
 #include "StartupSettings.h"
 
 #include "Cini.h"
+#include "ClassRegistry.h"
+#include "DisplayMsgInterface.h"
+#include "InprocServer.h"
 #include "RegistryHandler.h"
 #include "ServerParameters.h"
 #include "mMain.h"
 
+#include <QFileInfo>
 #include <QProcess>
 
 #include <cmath>
@@ -47,6 +51,15 @@ bool isBlank(QChar c)
 }
 
 } // namespace
+
+bool RegisterPopupLibrary(const QString& ProgramFolder)
+{
+    const auto entry = ClassRegistry().findByProgId(QString::fromLatin1(Popup::ProgId));
+    if (entry && QFileInfo::exists(entry->libraryPath)) {
+        return true;
+    }
+    return InprocServer::registerLibrary(ProgramFolder + QStringLiteral("/libPopup.so")) == Inproc::Ok;
+}
 
 void StartWorkerProgram()
 {

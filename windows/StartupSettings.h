@@ -22,6 +22,10 @@ inline constexpr char kSharedMachineID[] = "0C-0E-5F-D4-E7-3F";
 // Starts the worker program from the program folder and goes on without waiting for it.
 void StartWorkerProgram();
 
+// Registers the pop-up library of the program folder when its class is not registered or its
+// registered library is gone, as on the first start in a new folder. False when that failed.
+bool RegisterPopupLibrary(const QString& ProgramFolder);
+
 // gProxyEnable, gUserAgent and (only with the proxy on) gProxyServer from the registry.
 void ReadInternetSettings(const RegistryHandler& Registry);
 

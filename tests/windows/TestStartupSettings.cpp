@@ -1,4 +1,5 @@
 #include "Cini.h"
+#include "ClassRegistry.h"
 #include "ClosedPort.h"
 #include "RegistryHandler.h"
 #include "StartupSettings.h"
@@ -6,6 +7,8 @@
 #include "TestSupport.h"
 #include "mMain.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -239,6 +242,33 @@ TEST_F(StartupSettingsTest, InternetSettingsFromTheRegistry)
     ReadInternetSettings(registry);
     EXPECT_TRUE(gProxyEnable);
     EXPECT_EQ(gProxyServer, "proxy:3128");
+}
+
+TEST_F(StartupSettingsTest, PopupLibraryIsRegisteredFromTheProgramFolderWhenMissing)
+{
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", dir.filePath("config").toLocal8Bit());
+    const QString first = dir.filePath("first");
+    const QString second = dir.filePath("second");
+    for (const QString& folder : {first, second}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(POPUP_LIBRARY), folder + "/libPopup.so"));
+    }
+    const auto registered = [] {
+        const auto entry = ClassRegistry().findByProgId("Popup.DisplayMsg");
+        return entry ? entry->libraryPath : QString();
+    };
+
+    EXPECT_TRUE(RegisterPopupLibrary(first));
+    EXPECT_EQ(registered(), first + "/libPopup.so");
+    EXPECT_TRUE(RegisterPopupLibrary(second)); // a registered library that exists stays
+    EXPECT_EQ(registered(), first + "/libPopup.so");
+    ASSERT_TRUE(QFile::remove(first + "/libPopup.so"));
+    EXPECT_TRUE(RegisterPopupLibrary(second)); // one that is gone is replaced
+    EXPECT_EQ(registered(), second + "/libPopup.so");
+    ASSERT_TRUE(QFile::remove(second + "/libPopup.so"));
+    EXPECT_FALSE(RegisterPopupLibrary(dir.filePath("empty")));
+    qputenv("XDG_CONFIG_HOME", savedConfig);
 }
 
 } // namespace
