@@ -4,6 +4,7 @@
 #include "ProgressBar.h"
 #include "Screen.h"
 
+#include <QCloseEvent>
 #include <QFont>
 #include <QLabel>
 
@@ -42,4 +43,14 @@ void frmProgress::setAction(const QString& text)
 QString frmProgress::action() const
 {
     return lblAction->text();
+}
+
+void frmProgress::closeEvent(QCloseEvent* event)
+{
+    // Without a control box only the caller closes the window: the download still drives its bar.
+    if (event->spontaneous()) {
+        event->ignore();
+        return;
+    }
+    QFrame::closeEvent(event);
 }

@@ -21,6 +21,9 @@ public:
     QLabel* lblAction = nullptr;
     ProgressBar* pb = nullptr;
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     bool m_loaded = false;
 };

@@ -8,9 +8,11 @@
 #include "frmDesktop.h"
 #include "frmProgress.h"
 
+#include <QCloseEvent>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QtTest/qtestspontaneevent.h>
 
 namespace {
 
@@ -73,6 +75,21 @@ TEST_F(ProgressTest, SettingTheCaptionShowsTheWindowCentred)
     EXPECT_TRUE(progress.isVisible());
     EXPECT_EQ(progress.geometry().center(), QRect(0, 0, 1920, 1080).center());
     EXPECT_EQ(progress.action(), "Performing settings check...");
+}
+
+TEST_F(ProgressTest, OnlyTheCallerClosesTheWindow)
+{
+    // A download holds the bar while it runs: the window manager's close must not free it.
+    QPointer<frmProgress> progress = new frmProgress;
+    progress->setAction("Performing settings check...");
+    QCloseEvent fromWindowManager;
+    QSpontaneKeyEvent::setSpontaneous(&fromWindowManager);
+    static_cast<QObject*>(progress.data())->event(&fromWindowManager);
+    EXPECT_FALSE(fromWindowManager.isAccepted());
+
+    progress->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(progress.isNull());
 }
 
 TEST_F(ProgressTest, TheBarTakesMinMaxAndValueByName)
