@@ -169,7 +169,8 @@ bool DemoServer::start(QString* error)
     server.Get("/book/default.asp", pages);
     server.Get("/", pages);
 
-    server.set_logger([this](const httplib::Request& request, const httplib::Response& response) {
+    // Logged before the answer goes out, so the log keeps the order in which a client asked.
+    server.set_post_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
         if (request.method != "POST" || request.path != "/Common.asmx") {
             logRequest(QString::fromStdString(request.method), QString::fromStdString(request.target),
                        response.status == 200 ? QString() : QString::number(response.status));
