@@ -5,7 +5,10 @@
 
 #include "FetchwellThreadAdaptor.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QThread>
 
 Factory::Factory(const QDBusConnection& bus, int lingerMs) : m_bus(bus)
@@ -55,6 +58,16 @@ QDBusObjectPath Factory::CreateThread()
     m_objects.insert(path, {owner, service, thread});
     if (!owner.isEmpty()) {
         m_clients.addWatchedService(owner);
+        // A client that left before the watch was in place is never reported: ask after it.
+        auto* check =
+            new QDBusPendingCallWatcher(m_bus.interface()->asyncCall(QStringLiteral("NameHasOwner"), owner), this);
+        connect(check, &QDBusPendingCallWatcher::finished, this, [this, check, owner] {
+            check->deleteLater();
+            const QDBusPendingReply<bool> reply = *check;
+            if (reply.isValid() && !reply.value()) {
+                clientGone(owner);
+            }
+        });
     }
     return QDBusObjectPath(path);
 }

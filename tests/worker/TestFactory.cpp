@@ -71,6 +71,19 @@ TEST_F(FactoryTest, AClientLeavingTheBusReleasesItsObjects)
     EXPECT_TRUE(idle.wait(5000));
 }
 
+TEST_F(FactoryTest, AClientGoneBeforeItsObjectWasMadeLeavesNoObject)
+{
+    {
+        // Asks and leaves at once, without waiting for the answer.
+        QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "hasty-client");
+        client.send(QDBusMessage::createMethodCall(serverBus.baseService(), Fetchwell::kFactoryPath,
+                                                   "org.oddmark.Fetchwell.Factory", "CreateThread"));
+    }
+    QDBusConnection::disconnectFromBus("hasty-client");
+    EXPECT_TRUE(QTest::qWaitFor([this] { return idle.count() > 0; }, 5000));
+    EXPECT_EQ(factory.objectCount(), 0);
+}
+
 TEST_F(FactoryTest, ReleasedObjectLeavesTheBus)
 {
     QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "releasing-client");
