@@ -18,6 +18,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -58,12 +59,6 @@ bool settingIsTrue(const QString& value)
         return *number != 0;
     }
     return value.trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
-}
-
-qint64 wholeSeconds(const QDateTime& time)
-{
-    const qint64 ms = time.toMSecsSinceEpoch();
-    return ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
 }
 
 } // namespace
@@ -229,15 +224,13 @@ void BoardCycle::request(const QString& Caption, const QString& method, const QS
                               argument);
     // Waits while no answer came and at most gTimeOut second boundaries have passed since the
     // request: with 5, the wait ends as the sixth boundary passes.
-    const qint64 startSecond = wholeSeconds(m_boardRequestStart);
-    const qint64 deadlineMs = (startSecond + gTimeOut + 1) * 1000;
     while (m_boardBusy.get() && !EndProgram::isEnding()) {
-        const QDateTime now = m_services.now();
-        if (wholeSeconds(now) - startSecond > gTimeOut) {
+        const int64_t left = requestWaitMilliseconds(m_boardRequestStart, m_services.now(), gTimeOut);
+        if (left <= 0) {
             break;
         }
-        const qint64 left = std::max<qint64>(deadlineMs - now.toMSecsSinceEpoch(), 1);
-        m_services.wait([this] { return !m_boardBusy.get(); }, static_cast<int>(left));
+        m_services.wait([this] { return !m_boardBusy.get(); },
+                        static_cast<int>(std::min<int64_t>(left, std::numeric_limits<int>::max())));
     }
     // A request still running calls back later all the same.
     worker.reset();

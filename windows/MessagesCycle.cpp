@@ -19,6 +19,7 @@
 #include "WebServiceWorker.h"
 #include "mMain.h"
 
+#include <QScopeGuard>
 #include <QVersionNumber>
 
 #include <algorithm>
@@ -122,14 +123,6 @@ const QList<MessageItem>& messagesFeed()
 
 } // namespace
 
-int64_t feedWaitMilliseconds(const QDateTime& start, const QDateTime& now, int timeOut)
-{
-    // The start is kept to the second, so the first boundary may come at once.
-    const int64_t startSecond = start.toMSecsSinceEpoch() - (start.toMSecsSinceEpoch() % 1000 + 1000) % 1000;
-    const int64_t end = startSecond + (static_cast<int64_t>(timeOut) + 1) * 1000;
-    return std::max<int64_t>(0, end - now.toMSecsSinceEpoch());
-}
-
 MessagesCycle::MessagesCycle(Window& window, BusyFlag& FeedsBusy, Services services)
     : m_window(window), m_feedsBusy(FeedsBusy), m_services(std::move(services))
 {
@@ -154,6 +147,8 @@ void MessagesCycle::tmMessages_Timer()
         return;
     }
     m_inFeedsTick = true;
+    // Cleared however the tick ends, or no refresh would ever run again.
+    const auto leave = qScopeGuard([this] { m_inFeedsTick = false; });
     if (m_feedsTickCount == kTicksPerRefresh) {
         m_feedsTickCount = 0;
     }
@@ -161,7 +156,6 @@ void MessagesCycle::tmMessages_Timer()
         refresh();
     }
     ++m_feedsTickCount;
-    m_inFeedsTick = false;
 }
 
 void MessagesCycle::releaseClosedWindows()
@@ -231,7 +225,7 @@ void MessagesCycle::request(const QString& tag, const QString& method, const QSt
     m_feedsRequestStart = m_services.now();
     worker->WebServiceConnect(DK_PATH + QStringLiteral("/Common.asmx"), DK_WS + QStringLiteral("/Common"), method,
                               arguments);
-    const int64_t waitMs = feedWaitMilliseconds(m_feedsRequestStart, m_services.now(), gTimeOut);
+    const int64_t waitMs = requestWaitMilliseconds(m_feedsRequestStart, m_services.now(), gTimeOut);
     if (waitMs > 0) {
         WaitLoop::waitUntil([this] { return !m_feedsBusy.get(); },
                             static_cast<int>(std::min<int64_t>(waitMs, std::numeric_limits<int>::max())));

@@ -99,7 +99,3 @@ private:
     int16_t m_feedsLine = 0;
     QDateTime m_feedsRequestStart;
 };
-
-// How long, in milliseconds from now, a request sent at start may still be waited for: the wait lasts
-// while at most timeOut second boundaries have passed since then. 0 when the wait is over.
-int64_t feedWaitMilliseconds(const QDateTime& start, const QDateTime& now, int timeOut);

@@ -2,6 +2,8 @@
 
 #include "FetchwellClient.h"
 
+#include <algorithm>
+
 namespace {
 
 class FetchwellWorker : public WebServiceWorker
@@ -26,4 +28,12 @@ private:
 std::unique_ptr<WebServiceWorker> createFetchwellWorker()
 {
     return std::make_unique<FetchwellWorker>();
+}
+
+int64_t requestWaitMilliseconds(const QDateTime& start, const QDateTime& now, int timeOut)
+{
+    // The start is kept to the second, so the first boundary may come at once.
+    const int64_t startSecond = start.toMSecsSinceEpoch() - (start.toMSecsSinceEpoch() % 1000 + 1000) % 1000;
+    const int64_t end = startSecond + (static_cast<int64_t>(timeOut) + 1) * 1000;
+    return std::max<int64_t>(0, end - now.toMSecsSinceEpoch());
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
+
+#include <cstdint>
 
 #include <memory>
 
@@ -21,3 +24,7 @@ public:
 
 // A new object of "Fetchwell.Thread" behind the interface.
 std::unique_ptr<WebServiceWorker> createFetchwellWorker();
+
+// How long, in milliseconds from now, a request sent at start may still be waited for: the wait lasts
+// while at most timeOut second boundaries have passed since then. 0 when the wait is over.
+int64_t requestWaitMilliseconds(const QDateTime& start, const QDateTime& now, int timeOut);

@@ -1,5 +1,6 @@
 #include "BoardCycle.h"
 
+#include "CycleTestSupport.h"
 #include "GameInfo.h"
 #include "LabelFades.h"
 #include "MsgScroller.h"
@@ -20,44 +21,11 @@
 
 namespace {
 
-struct Request
-{
-    QObject* form = nullptr;
-    QString caption;
-    QString url;
-    QString namespace_;
-    QString method;
-    QString arguments;
-};
-
-// The requests sent and the workers let go.
-struct WorkerLog
-{
-    QList<Request> requests;
-    int released = 0;
-};
-
-class FakeWorker : public WebServiceWorker
-{
-public:
-    explicit FakeWorker(WorkerLog& log) : m_log(log) {}
-    ~FakeWorker() override { ++m_log.released; }
-    void setForm(QObject* Form) override { m_request.form = Form; }
-    void setCaption(const QString& Caption) override { m_request.caption = Caption; }
-    void WebServiceConnect(const QString& url, const QString& namespace_, const QString& method,
-                           const QString& arguments) override
-    {
-        m_request.url = url;
-        m_request.namespace_ = namespace_;
-        m_request.method = method;
-        m_request.arguments = arguments;
-        m_log.requests.append(m_request);
-    }
-
-private:
-    WorkerLog& m_log;
-    Request m_request;
-};
+using CycleTestSupport::boardGame;
+using CycleTestSupport::FakeWorker;
+using CycleTestSupport::moduleObject;
+using CycleTestSupport::RequestLog;
+using CycleTestSupport::SentRequest;
 
 TeamLine side(const QString& nss, const QString& team, float spread, int juice, int money)
 {
@@ -88,28 +56,6 @@ LineChange lineChange(int gameNum, int ps, int ml, int tt, bool spread = true, b
     return l;
 }
 
-BoardGame boardGame(int num)
-{
-    BoardGame g;
-    g.GameNum = num;
-    g.GameDate = QDateTime(QDate(2025, 9, 14), QTime(0, 0), Qt::UTC);
-    g.GameTime = QTime(19, 30);
-    g.Sport = "Football";
-    g.League = "NFL";
-    g.LeagueName = "NFL";
-    g.ScheduleText = QString("Game %1").arg(num);
-    return g;
-}
-
-ModuleObject object(int action, int component, int controlIndex)
-{
-    ModuleObject o;
-    o.Action = action;
-    o.Component = component;
-    o.ControlIndex = controlIndex;
-    return o;
-}
-
 // A ticker window with a news line (element 1), a line-moves line (element 2) and a game label,
 // a fake worker, a clock that moves only when a wait times out, and a recording sound player.
 class BoardCycleTest : public ::testing::Test
@@ -118,9 +64,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        gAppPath = dir.path();
-        gImagesPath = dir.path() + "/images";
-        QDir().mkpath(gImagesPath);
+        CycleTestSupport::useProgramFolder(dir.path());
         TestSupport::writeFile(gImagesPath + "/female.wav", "RIFF");
         TestSupport::writeFile(gImagesPath + "/Male.WAV", "RIFF");
         writeIni("");
@@ -133,7 +77,7 @@ protected:
         gBoard.clear();
         gLines.clear();
         gModules.clear();
-        gModules.append(ModuleEntry{100, {object(210, 6, 1), object(211, 6, 2), object(206, 7, 1)}});
+        gModules.append(ModuleEntry{100, {moduleObject(210, 6, 1), moduleObject(211, 6, 2), moduleObject(206, 7, 1)}});
 
         lines[1] = std::make_unique<MsgScroller>();
         lines[2] = std::make_unique<MsgScroller>();
@@ -232,7 +176,7 @@ protected:
     QObject form;
     BusyFlag busy;
     QDateTime clock = QDateTime(QDate(2026, 1, 5), QTime(10, 0, 0, 300));
-    WorkerLog log;
+    RequestLog log;
     QList<int> waits;
     QList<bool> feedsSeenEmpty; // the requested feed, at each wait
     // Runs first in every wait; true ends the wait there.
@@ -263,7 +207,7 @@ TEST_F(BoardCycleTest, FirstTickAsksForTheBoardThenTheLineChanges)
     const QString methods[] = {"getBoard", "getLinesChanges"};
     const QString captions[] = {"Board", "Lines"};
     for (int i = 0; i < 2; ++i) {
-        const Request& r = log.requests.at(i);
+        const SentRequest& r = log.requests.at(i);
         EXPECT_EQ(r.form, &form);
         EXPECT_EQ(r.caption, captions[i]);
         EXPECT_EQ(r.url, "http://sb.example/ws/Common.asmx");

@@ -2,6 +2,7 @@
 // on. The worker runs in the test's process: its SOAP call is the same client the worker program
 // uses, and it calls the window back from the event loop.
 #include "BoardCycle.h"
+#include "CycleTestSupport.h"
 #include "DemoPaths.h"
 #include "DemoServer.h"
 #include "GameInfo.h"
@@ -33,32 +34,7 @@
 
 namespace {
 
-class InProcessWorker : public WebServiceWorker
-{
-public:
-    void setForm(QObject* Form) override { m_form = qobject_cast<frmDesktop*>(Form); }
-    void setCaption(const QString& Caption) override { m_caption = Caption; }
-    void WebServiceConnect(const QString& url, const QString& namespace_, const QString& method,
-                           const QString& arguments) override
-    {
-        QList<NameValuePair> args;
-        for (const QString& item : arguments.split(u'|', Qt::SkipEmptyParts)) {
-            args.append({item.section(u'~', 0, 0), item.section(u'~', 1)});
-        }
-        QPointer<frmDesktop> form = m_form;
-        QString caption = m_caption;
-        QTimer::singleShot(50, [=]() mutable {
-            const std::optional<XmlDocument> document = CallWebService(url, namespace_, method, args);
-            if (form) {
-                form->DoneWebService(document ? &*document : nullptr, caption);
-            }
-        });
-    }
-
-private:
-    QPointer<frmDesktop> m_form;
-    QString m_caption;
-};
+using CycleTestSupport::InProcessWorker;
 
 // What the line shows: each item's key, colour and text.
 QStringList items(const MsgScroller& line)
@@ -91,9 +67,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
-        gAppPath = folder.path();
-        gImagesPath = gAppPath + "/images";
-        QDir().mkpath(gImagesPath);
+        CycleTestSupport::useProgramFolder(folder.path());
         gTimeOut = 10;
         gSoundOn = true;
         gFootballCriteria = "(%Sport% = 'Football' And %League% = 'NFL')";
@@ -107,19 +81,9 @@ protected:
             options, [this] { return QDateTime::currentDateTime().addSecs(offsetSeconds.load()); });
         QString error;
         ASSERT_TRUE(server->start(&error)) << error.toStdString();
-        gServerURL = server->baseUrl();
-        LoadServerParameters(gServerURL + "/desktop.asp");
-        gServerDomain = gServerURL.mid(gServerURL.indexOf("://") + 3);
-        for (QString* value : {&DK_RESOURCES, &DK_PATH, &DK_WB, &DK_WS}) {
-            value->replace("%domain%", gServerDomain, Qt::CaseInsensitive);
-        }
+        CycleTestSupport::useSportsbook(server->baseUrl());
         ASSERT_FALSE(DK_PATH.isEmpty());
-
-        Shell::setUrlOpener([this](const QUrl& url) {
-            opened << url.toString();
-            return true;
-        });
-        SoundPlayer::setPlayer([this](const QString& path) { sounds << QFileInfo(path).fileName(); });
+        CycleTestSupport::recordPagesAndSounds(opened, sounds);
     }
 
     void TearDown() override

@@ -1,5 +1,6 @@
 #include "GameInfo.h"
 
+#include "CycleTestSupport.h"
 #include "LabelFades.h"
 #include "Routines.h"
 #include "Shell.h"
@@ -15,28 +16,8 @@
 
 namespace {
 
-BoardGame game(int num, int timeLeft = 0, QDate date = QDate(2025, 9, 14), QTime time = QTime(19, 30))
-{
-    BoardGame g;
-    g.GameNum = num;
-    g.GameDate = QDateTime(date, QTime(0, 0), Qt::UTC);
-    g.GameTime = time;
-    g.TimeLeft = timeLeft;
-    g.Sport = "Football";
-    g.League = "NFL";
-    g.LeagueName = "NFL";
-    g.ScheduleText = QString("Game %1").arg(num);
-    return g;
-}
-
-ModuleObject object(int action, int component, int controlIndex)
-{
-    ModuleObject o;
-    o.Action = action;
-    o.Component = component;
-    o.ControlIndex = controlIndex;
-    return o;
-}
+using CycleTestSupport::boardGame;
+using CycleTestSupport::moduleObject;
 
 struct CaptionCase
 {
@@ -57,15 +38,15 @@ TEST(GameInfoCaption, HeadInTheLocalesWords)
         {-125, QTime(9, 0), "Sun, 09/14 @ 09:00 AM (-02h:-05m)"},
     };
     for (const CaptionCase& c : cases) {
-        BoardGame g = game(1, c.timeLeft, QDate(2025, 9, 14), c.time);
+        BoardGame g = boardGame(1, c.timeLeft, QDate(2025, 9, 14), c.time);
         EXPECT_EQ(GameInfo::captionHead(g, english), QString::fromUtf8(c.head)) << c.timeLeft;
     }
     // Another locale brings its day names and its date separator; month before day stays.
     const QLocale german(QLocale::German, QLocale::Germany);
-    const QString head = GameInfo::captionHead(game(1, 125), german);
+    const QString head = GameInfo::captionHead(boardGame(1, 125), german);
     EXPECT_TRUE(head.startsWith(german.dayName(7, QLocale::ShortFormat) + ", 09.14 @ 07:30 ")) << head.toStdString();
     // No date: the zero date, a Saturday.
-    BoardGame undated = game(1, 0);
+    BoardGame undated = boardGame(1, 0);
     undated.GameDate = QDateTime();
     EXPECT_TRUE(GameInfo::captionHead(undated, english).startsWith("Sat, 12/30 @ 07:30 PM"));
 }
@@ -73,7 +54,7 @@ TEST(GameInfoCaption, HeadInTheLocalesWords)
 TEST(GameInfoCaption, TickerAndBoardCaptions)
 {
     const QLocale english(QLocale::English, QLocale::UnitedStates);
-    BoardGame g = game(1, 125);
+    BoardGame g = boardGame(1, 125);
     const QString head = "Sun, 09/14 @ 07:30 PM (02h:05m)";
 
     EXPECT_EQ(GameInfo::tickerCaption(g, english), head + "\r\nFootball - NFL\r\nGame 1");
@@ -103,12 +84,12 @@ protected:
         });
         DK_WB = "http://book.example/lines.asp";
         // A hot spot with the label's action comes first; the label is the second object.
-        objects = {object(206, 1, 0), object(206, 7, 2), object(210, 7, 1)};
+        objects = {moduleObject(206, 1, 0), moduleObject(206, 7, 2), moduleObject(210, 7, 1)};
         labels[1] = std::make_unique<ucFormattedLabel>();
         labels[2] = std::make_unique<ucFormattedLabel>();
         labels[2]->setBackColor(0xFFFFFF);
         for (int i = 1; i <= 10; ++i) {
-            records.append(game(i, i));
+            records.append(boardGame(i, i));
         }
     }
     void TearDown() override
@@ -223,7 +204,7 @@ TEST_F(GameInfoTest, RecordsReplacedBelowTheShownGame)
     for (const int action : {GameInfo::PreviousGame, GameInfo::NextGame}) {
         records.clear();
         for (int i = 1; i <= 10; ++i) {
-            records.append(game(i));
+            records.append(boardGame(i));
         }
         auto info = make(GameInfo::Kind::Board);
         for (int i = 0; i < 9; ++i) {
@@ -265,9 +246,9 @@ TEST_F(GameInfoTest, NothingToShow)
 
     // A module without a game label: no game shows, paging and double-clicks do nothing.
     for (int i = 1; i <= 3; ++i) {
-        records.append(game(i));
+        records.append(boardGame(i));
     }
-    objects = {object(206, 1, 0), object(210, 7, 1)};
+    objects = {moduleObject(206, 1, 0), moduleObject(210, 7, 1)};
     info = make(GameInfo::Kind::Ticker);
     info->Advance();
     info->Page(GameInfo::PreviousGame);

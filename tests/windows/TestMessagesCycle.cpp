@@ -1,5 +1,6 @@
 #include "MessagesCycle.h"
 
+#include "CycleTestSupport.h"
 #include "DisplayMsgInterface.h"
 #include "EndProgram.h"
 #include "FeedParsers.h"
@@ -25,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -114,22 +116,33 @@ QString messagesAnswer(const std::vector<Message>& messages, const QString& extr
 
 // ---- Fakes ------------------------------------------------------------------------------------
 
-struct SentRequest
-{
-    QObject* form = nullptr;
-    QString caption, url, namespace_, method, arguments;
-};
+using CycleTestSupport::FakeWorker;
+using CycleTestSupport::SentRequest;
 
 // The service as the fake worker sees it: an answer per method (empty text: the failure callback
 // with no document); a method without an entry is never answered.
-struct FakeService
+struct FakeService : CycleTestSupport::RequestLog
 {
     std::map<QString, QString> answers;
-    std::vector<SentRequest> sent;
-    int released = 0;
     // Runs in the wait, before the answer is delivered.
     std::function<void()> beforeAnswer;
     BusyFlag* busy = nullptr;
+
+    void onSend(const SentRequest& request) override
+    {
+        const auto answer = answers.find(request.method);
+        if (answer == answers.end()) {
+            return;
+        }
+        // The callback comes from the event loop, as the real worker's does.
+        const QString caption = request.caption, xml = answer->second;
+        QTimer::singleShot(0, [this, caption, xml] {
+            if (beforeAnswer) {
+                beforeAnswer();
+            }
+            deliver(caption, xml);
+        });
+    }
 
     // What the ticker window's DoneWebService does with a feed answer.
     void deliver(const QString& caption, const QString& xml)
@@ -145,42 +158,6 @@ struct FakeService
         }
         *busy = false;
     }
-};
-
-class FakeWorker : public WebServiceWorker
-{
-public:
-    explicit FakeWorker(FakeService& service) : m_service(service) {}
-    ~FakeWorker() override { ++m_service.released; }
-
-    void setForm(QObject* Form) override { m_request.form = Form; }
-    void setCaption(const QString& Caption) override { m_request.caption = Caption; }
-    void WebServiceConnect(const QString& url, const QString& namespace_, const QString& method,
-                           const QString& arguments) override
-    {
-        m_request.url = url;
-        m_request.namespace_ = namespace_;
-        m_request.method = method;
-        m_request.arguments = arguments;
-        m_service.sent.push_back(m_request);
-        const auto answer = m_service.answers.find(method);
-        if (answer == m_service.answers.end()) {
-            return;
-        }
-        // The callback comes from the event loop, as the real worker's does.
-        FakeService* service = &m_service;
-        const QString caption = m_request.caption, xml = answer->second;
-        QTimer::singleShot(0, [service, caption, xml] {
-            if (service->beforeAnswer) {
-                service->beforeAnswer();
-            }
-            service->deliver(caption, xml);
-        });
-    }
-
-private:
-    FakeService& m_service;
-    SentRequest m_request;
 };
 
 struct AlertCall
@@ -289,14 +266,6 @@ public:
     int boardUnloads = 0, browserUnloads = 0;
 };
 
-ModuleObject objectWithAction(int action)
-{
-    ModuleObject object;
-    object.Component = 6;
-    object.Action = action;
-    return object;
-}
-
 // ---- Fixture ----------------------------------------------------------------------------------
 
 class MessagesCycleTest : public ::testing::Test
@@ -314,7 +283,7 @@ protected:
         gTimeOut = 5;
         gSoundOn = true;
         // The line-moves line first, then the news line, as the served layout has them.
-        gModules = {ModuleEntry{100, {objectWithAction(211), objectWithAction(210)}}};
+        gModules = {ModuleEntry{100, {CycleTestSupport::moduleObject(211, 6), CycleTestSupport::moduleObject(210, 6)}}};
         service.busy = &busy;
         SoundPlayer::setPlayer([this](const QString& path) { sounds.push_back(path); });
         cycle.emplace(window, busy,
@@ -373,13 +342,13 @@ TEST_F(MessagesCycleTest, FirstTickSendsTheThreeRequestsInOrder)
     answer(messagesAnswer({}), newsRange(0), promotionsAnswer({}));
     cycle->tmMessages_Timer();
 
-    ASSERT_EQ(service.sent.size(), 3u);
+    ASSERT_EQ(service.requests.size(), 3);
     const QStringList tags = {"Messages", "News", "Promos"};
     const QStringList methods = {"getMessagesNew", "getNewsHeadLines", "getPromotionTitles"};
     const QStringList arguments = {"pMac~AA-BB-CC-DD-EE-01|pSerial~1234-5678|pVersion~1.0.0", "",
                                    "pMac~AA-BB-CC-DD-EE-01"};
     for (int i = 0; i < 3; ++i) {
-        const SentRequest& r = service.sent[i];
+        const SentRequest& r = service.requests[i];
         EXPECT_EQ(r.form, window.form());
         EXPECT_EQ(r.caption, tags[i]);
         EXPECT_EQ(r.method, methods[i]);
@@ -396,9 +365,9 @@ TEST_F(MessagesCycleTest, PromotionsAskWithTheMachineIdTheMessagesAnswerGave)
     answer(messagesAnswer({{1, "Hi"}}, "<Mac> 11-22-33-44-55-66 </Mac>"), newsRange(0), promotionsAnswer({}));
     cycle->tmMessages_Timer();
 
-    ASSERT_EQ(service.sent.size(), 3u);
-    EXPECT_EQ(service.sent[0].arguments.section('|', 0, 0), "pMac~AA-BB-CC-DD-EE-01");
-    EXPECT_EQ(service.sent[2].arguments, "pMac~11-22-33-44-55-66");
+    ASSERT_EQ(service.requests.size(), 3);
+    EXPECT_EQ(service.requests[0].arguments.section('|', 0, 0), "pMac~AA-BB-CC-DD-EE-01");
+    EXPECT_EQ(service.requests[2].arguments, "pMac~11-22-33-44-55-66");
 }
 
 TEST_F(MessagesCycleTest, NewItemsInterleaveFiveNewsWithOnePromotionOrMessage)
@@ -555,7 +524,7 @@ TEST_F(MessagesCycleTest, AnItemRaisesItsAlertOnlyWhenItIsAdded)
     for (int tick = 0; tick < 300; ++tick) {
         cycle->tmMessages_Timer();
     }
-    EXPECT_EQ(service.sent.size(), 6u);
+    EXPECT_EQ(service.requests.size(), 6);
     EXPECT_EQ(alerts.size(), 1u) << "the next refresh finds it on the line";
     EXPECT_EQ(sounds.size(), 1u);
 }
@@ -588,15 +557,37 @@ TEST_F(MessagesCycleTest, RefreshesOnTheFirstTickAndAfterEvery300CountedTicks)
 {
     answer(messagesAnswer({}), newsRange(0), promotionsAnswer({}));
     cycle->tmMessages_Timer();
-    EXPECT_EQ(service.sent.size(), 3u);
+    EXPECT_EQ(service.requests.size(), 3);
     for (int tick = 2; tick <= 300; ++tick) {
         cycle->tmMessages_Timer();
     }
-    EXPECT_EQ(service.sent.size(), 3u);
+    EXPECT_EQ(service.requests.size(), 3);
     EXPECT_EQ(cycle->FeedsTickCount(), 300);
     cycle->tmMessages_Timer();
-    EXPECT_EQ(service.sent.size(), 6u);
+    EXPECT_EQ(service.requests.size(), 6);
     EXPECT_EQ(cycle->FeedsTickCount(), 1);
+}
+
+TEST_F(MessagesCycleTest, ARefreshLeftByAnExceptionDoesNotBlockTheNextOne)
+{
+    answer(messagesAnswer({}), newsRange(0), promotionsAnswer({}));
+    bool fail = true;
+    cycle.emplace(window, busy,
+                  MessagesCycle::Services{
+                      [&]() -> std::unique_ptr<WebServiceWorker> {
+                          if (fail) {
+                              throw std::runtime_error("no worker");
+                          }
+                          return std::make_unique<FakeWorker>(service);
+                      },
+                      [this] { return InprocPtr<_DisplayMsg>(new FakePopup(alerts, livePopups)); },
+                      {},
+                  });
+    EXPECT_THROW(cycle->tmMessages_Timer(), std::runtime_error);
+    EXPECT_FALSE(cycle->InFeedsTick());
+    fail = false;
+    cycle->tmMessages_Timer();
+    EXPECT_EQ(service.requests.size(), 3);
 }
 
 TEST_F(MessagesCycleTest, ATickDuringARefreshOnlyLetsGoOfAClosedWindow)
@@ -617,7 +608,7 @@ TEST_F(MessagesCycleTest, ATickDuringARefreshOnlyLetsGoOfAClosedWindow)
     cycle->tmMessages_Timer();
 
     EXPECT_EQ(nested, 3);
-    EXPECT_EQ(service.sent.size(), 3u) << "nested ticks start no refresh";
+    EXPECT_EQ(service.requests.size(), 3) << "nested ticks start no refresh";
     EXPECT_EQ(cycle->FeedsTickCount(), 1) << "nested ticks are not counted";
     EXPECT_EQ(window.boardUnloads, 1);
     EXPECT_EQ(window.browserUnloads, 0) << "the browser window is still open";
@@ -654,7 +645,7 @@ TEST_F(MessagesCycleTest, AnUnansweredRequestEndsAtItsTimeOutWithAnEmptyFeed)
     service.answers = {{"getMessagesNew", messagesAnswer({{2, "New"}})}};
     cycle->tmMessages_Timer();
 
-    EXPECT_EQ(service.sent.size(), 3u);
+    EXPECT_EQ(service.requests.size(), 3);
     EXPECT_EQ(keys(), QStringList({"M2"}));
     EXPECT_TRUE(busy.get()) << "the unanswered request's flag stays set until its late callback";
 }
@@ -664,7 +655,7 @@ TEST_F(MessagesCycleTest, WithoutANewsLineTheRequestsStillRun)
     gModules[0].Objects[1].Action = 205;
     answer(messagesAnswer({{3, "Hello", true}}), newsRange(2), promotionsAnswer({}));
     cycle->tmMessages_Timer();
-    EXPECT_EQ(service.sent.size(), 3u);
+    EXPECT_EQ(service.requests.size(), 3);
     EXPECT_EQ(gNews.size(), 2);
     EXPECT_EQ(cycle->FeedsLine(), 0);
     EXPECT_EQ(window.lines[0]->ListCount(), 0);
@@ -705,8 +696,8 @@ TEST_F(MessagesCycleTest, TheTickerWindowLetsGoOfItsClosedBrowserWindowAndAsksWi
 
     EXPECT_TRUE(desktop.BrowserForm.isNull());
     EXPECT_TRUE(browser.isNull());
-    ASSERT_EQ(service.sent.size(), 3u);
-    EXPECT_EQ(service.sent[0].form, &desktop);
+    ASSERT_EQ(service.requests.size(), 3);
+    EXPECT_EQ(service.requests[0].form, &desktop);
 }
 
 struct WaitCase
@@ -726,7 +717,7 @@ TEST(FeedWait, LastsUntilTheBoundaryAfterTheTimeOut)
     const QDateTime second(QDate(2026, 3, 29), QTime(1, 59, 58), Qt::UTC);
     for (const WaitCase& c : cases) {
         const QDateTime start = second.addMSecs(c.startMs);
-        EXPECT_EQ(feedWaitMilliseconds(start, start.addMSecs(c.nowOffsetMs), c.timeOut), c.expected)
+        EXPECT_EQ(requestWaitMilliseconds(start, start.addMSecs(c.nowOffsetMs), c.timeOut), c.expected)
             << c.startMs << " " << c.nowOffsetMs << " " << c.timeOut;
     }
 }

@@ -2,6 +2,7 @@
 // loaded through the class registry. The worker runs in the test's process: its SOAP call is the
 // same client the worker program uses, and it calls the window back from the event loop.
 #include "ClassRegistry.h"
+#include "CycleTestSupport.h"
 #include "DemoPaths.h"
 #include "DemoServer.h"
 #include "DisplayMsgInterface.h"
@@ -32,32 +33,7 @@
 
 namespace {
 
-class InProcessWorker : public WebServiceWorker
-{
-public:
-    void setForm(QObject* Form) override { m_form = qobject_cast<frmDesktop*>(Form); }
-    void setCaption(const QString& Caption) override { m_caption = Caption; }
-    void WebServiceConnect(const QString& url, const QString& namespace_, const QString& method,
-                           const QString& arguments) override
-    {
-        QList<NameValuePair> args;
-        for (const QString& item : arguments.split(u'|', Qt::SkipEmptyParts)) {
-            args.append({item.section(u'~', 0, 0), item.section(u'~', 1)});
-        }
-        QPointer<frmDesktop> form = m_form;
-        QString caption = m_caption;
-        QTimer::singleShot(50, [=]() mutable {
-            const std::optional<XmlDocument> document = CallWebService(url, namespace_, method, args);
-            if (form) {
-                form->DoneWebService(document ? &*document : nullptr, caption);
-            }
-        });
-    }
-
-private:
-    QPointer<frmDesktop> m_form;
-    QString m_caption;
-};
+using CycleTestSupport::InProcessWorker;
 
 QList<QWidget*> alerts()
 {
@@ -88,9 +64,7 @@ protected:
         ASSERT_TRUE(folder.isValid());
         ASSERT_TRUE(config.isValid());
         qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-        gAppPath = folder.path();
-        gImagesPath = gAppPath + "/images";
-        QDir().mkpath(gImagesPath);
+        CycleTestSupport::useProgramFolder(folder.path());
         gTimeOut = 10;
         gSoundOn = true;
         gMachineID = "0A-1B-2C-3D-4E-5F";
@@ -104,19 +78,9 @@ protected:
         options.resources = ODDMARK_DEMO_RESOURCES;
         server = std::make_unique<DemoServer>(options);
         ASSERT_TRUE(server->start(&error)) << error.toStdString();
-        gServerURL = server->baseUrl();
-        LoadServerParameters(gServerURL + "/desktop.asp");
-        gServerDomain = gServerURL.mid(gServerURL.indexOf("://") + 3);
-        for (QString* value : {&DK_RESOURCES, &DK_PATH, &DK_WB, &DK_WS}) {
-            value->replace("%domain%", gServerDomain, Qt::CaseInsensitive);
-        }
+        CycleTestSupport::useSportsbook(server->baseUrl());
         ASSERT_FALSE(DK_PATH.isEmpty());
-
-        Shell::setUrlOpener([this](const QUrl& url) {
-            opened << url.toString();
-            return true;
-        });
-        SoundPlayer::setPlayer([this](const QString& path) { sounds << QFileInfo(path).fileName(); });
+        CycleTestSupport::recordPagesAndSounds(opened, sounds);
     }
 
     void TearDown() override

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CycleTestSupport.h"
 #include "HotSpots.h"
 #include "Screen.h"
 #include "mMain.h"
@@ -18,9 +19,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
-        gAppPath = folder.path();
-        gImagesPath = gAppPath + "/images";
-        QDir().mkpath(gImagesPath);
+        CycleTestSupport::useProgramFolder(folder.path());
         gModules.clear();
         gHotSpots.clear();
         Screen::setGeometryProvider([] { return QRect(0, 0, 1920, 1080); });
