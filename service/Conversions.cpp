@@ -1,5 +1,7 @@
 #include "Conversions.h"
 
+#include <QLocale>
+
 #include <charconv>
 #include <limits>
 #include <string>
@@ -379,6 +381,23 @@ std::optional<QDateTime> DateCache::datePart(const QString& text)
 bool toFlag(QStringView text)
 {
     return text.compare(u"Y", Qt::CaseInsensitive) == 0;
+}
+
+std::optional<bool> truthValue(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0) {
+        return true;
+    }
+    if (trimmed.compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0) {
+        return false;
+    }
+    bool ok = false;
+    const double value = QLocale::c().toDouble(trimmed, &ok);
+    if (!ok || trimmed.isEmpty()) {
+        return std::nullopt;
+    }
+    return value != 0;
 }
 
 QString trimSpaces(const QString& text)

@@ -56,6 +56,8 @@ private:
 
 // True when the text is "Y" in either case.
 bool toFlag(QStringView text);
+// "True" or "False" in any case, or a number (C locale; not 0 is true); nothing for other text.
+std::optional<bool> truthValue(const QString& text);
 // Removes leading and trailing spaces (only the space character).
 QString trimSpaces(const QString& text);
 

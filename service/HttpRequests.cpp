@@ -1,6 +1,8 @@
 #include "HttpRequests.h"
 
+#include "Conversions.h"
 #include "Pump.h"
+#include "RegistryHandler.h"
 #include "mMain.h"
 
 #include <QStringDecoder>
@@ -13,6 +15,34 @@ QDateTime localMinute(time_t secondsSinceEpoch)
 {
     const QDateTime local = QDateTime::fromSecsSinceEpoch(secondsSinceEpoch, Qt::LocalTime);
     return QDateTime(local.date(), QTime(local.time().hour(), local.time().minute()), Qt::LocalTime);
+}
+
+bool regTruth(const RegValue& value)
+{
+    if (const auto* flag = std::get_if<bool>(&value)) {
+        return *flag;
+    }
+    if (const auto* number = std::get_if<int32_t>(&value)) {
+        return *number != 0;
+    }
+    if (const auto* text = std::get_if<QString>(&value)) {
+        return Conversions::truthValue(*text).value_or(false);
+    }
+    return false;
+}
+
+QString regText(const RegValue& value)
+{
+    if (const auto* text = std::get_if<QString>(&value)) {
+        return *text;
+    }
+    if (const auto* number = std::get_if<int32_t>(&value)) {
+        return QString::number(*number);
+    }
+    if (const auto* flag = std::get_if<bool>(&value)) {
+        return *flag ? QStringLiteral("True") : QStringLiteral("False");
+    }
+    return {};
 }
 
 QString decodeText(const QByteArray& bytes)
@@ -30,6 +60,18 @@ InternetSettings ProgramInternetSettings()
     settings.proxyEnable = gProxyEnable;
     settings.proxyServer = gProxyEnable ? gProxyServer : QString();
     settings.userAgent = gUserAgent;
+    return settings;
+}
+
+InternetSettings RegistryInternetSettings(const RegistryHandler& Registry)
+{
+    const QString key = QString::fromLatin1(kInternetSettingsKey);
+    InternetSettings settings;
+    settings.proxyEnable = regTruth(Registry.GetRegValue(HKEY_CURRENT_USER, key, QStringLiteral("ProxyEnable")));
+    settings.userAgent = regText(Registry.GetRegValue(HKEY_CURRENT_USER, key, QStringLiteral("User Agent")));
+    if (settings.proxyEnable) {
+        settings.proxyServer = regText(Registry.GetRegValue(HKEY_CURRENT_USER, key, QStringLiteral("ProxyServer")));
+    }
     return settings;
 }
 

@@ -5,8 +5,17 @@
 #include <QDateTime>
 #include <QString>
 
+class RegistryHandler;
+
+// The registry key (under HKEY_CURRENT_USER) that holds the proxy and user-agent settings.
+inline constexpr char kInternetSettingsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+
 // The proxy and user-agent settings of the ticker's program state, with the default time-outs.
 InternetSettings ProgramInternetSettings();
+
+// The proxy switch, the user agent and, only with the proxy on, the proxy server, as the registry
+// holds them, with the default time-outs.
+InternetSettings RegistryInternetSettings(const RegistryHandler& Registry);
 
 // The body of a GET of Url as text (UTF-8, or Latin-1 when it is not valid UTF-8); empty when
 // the address cannot be opened or answers with an error status.

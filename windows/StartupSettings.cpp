@@ -2,7 +2,9 @@
 
 #include "Cini.h"
 #include "ClassRegistry.h"
+#include "Conversions.h"
 #include "DisplayMsgInterface.h"
+#include "HttpRequests.h"
 #include "InprocServer.h"
 #include "RegistryHandler.h"
 #include "ServerParameters.h"
@@ -16,34 +18,6 @@
 
 namespace StartupSettings {
 namespace {
-
-bool regTruth(const RegValue& value)
-{
-    if (const auto* b = std::get_if<bool>(&value)) {
-        return *b;
-    }
-    if (const auto* n = std::get_if<int32_t>(&value)) {
-        return *n != 0;
-    }
-    if (const auto* s = std::get_if<QString>(&value)) {
-        return TruthValue(*s).value_or(false);
-    }
-    return false;
-}
-
-QString regText(const RegValue& value)
-{
-    if (const auto* s = std::get_if<QString>(&value)) {
-        return *s;
-    }
-    if (const auto* n = std::get_if<int32_t>(&value)) {
-        return QString::number(*n);
-    }
-    if (const auto* b = std::get_if<bool>(&value)) {
-        return *b ? QStringLiteral("True") : QStringLiteral("False");
-    }
-    return {};
-}
 
 bool isBlank(QChar c)
 {
@@ -70,11 +44,11 @@ void StartWorkerProgram()
 
 void ReadInternetSettings(const RegistryHandler& Registry)
 {
-    const QString key = QString::fromLatin1(kInternetSettingsKey);
-    gProxyEnable = regTruth(Registry.GetRegValue(HKEY_CURRENT_USER, key, QStringLiteral("ProxyEnable")));
-    gUserAgent = regText(Registry.GetRegValue(HKEY_CURRENT_USER, key, QStringLiteral("User Agent")));
+    const InternetSettings settings = RegistryInternetSettings(Registry);
+    gProxyEnable = settings.proxyEnable;
+    gUserAgent = settings.userAgent;
     if (gProxyEnable) {
-        gProxyServer = regText(Registry.GetRegValue(HKEY_CURRENT_USER, key, QStringLiteral("ProxyServer")));
+        gProxyServer = settings.proxyServer;
     }
 }
 
@@ -167,19 +141,7 @@ bool SoundFrom(const QString& Text)
 
 std::optional<bool> TruthValue(const QString& Text)
 {
-    const QString text = Text.trimmed();
-    if (text.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0) {
-        return true;
-    }
-    if (text.compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0) {
-        return false;
-    }
-    bool ok = false;
-    const double value = QLocale::c().toDouble(text, &ok);
-    if (!ok || text.isEmpty()) {
-        return std::nullopt;
-    }
-    return value != 0;
+    return Conversions::truthValue(Text);
 }
 
 void ReadUserSettings(Cini& Ini)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HttpRequests.h"
+
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -15,7 +17,7 @@ class RegistryHandler;
 // the Machine ID and the sports criteria. Each step fills program state.
 namespace StartupSettings {
 
-inline constexpr char kInternetSettingsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+using ::kInternetSettingsKey;
 // An ID that many installations once shared; it is replaced by a new one.
 inline constexpr char kSharedMachineID[] = "0C-0E-5F-D4-E7-3F";
 

@@ -6,42 +6,6 @@
 
 #include <climits>
 
-namespace {
-
-const QString kInternetSettingsKey = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
-
-QString regText(const RegValue& value)
-{
-    if (const auto* text = std::get_if<QString>(&value)) {
-        return *text;
-    }
-    if (const auto* number = std::get_if<int32_t>(&value)) {
-        return QString::number(*number);
-    }
-    if (const auto* flag = std::get_if<bool>(&value)) {
-        return *flag ? QStringLiteral("True") : QStringLiteral("False");
-    }
-    return {};
-}
-
-bool regFlag(const RegValue& value)
-{
-    if (const auto* flag = std::get_if<bool>(&value)) {
-        return *flag;
-    }
-    if (const auto* number = std::get_if<int32_t>(&value)) {
-        return *number != 0;
-    }
-    if (const auto* text = std::get_if<QString>(&value)) {
-        bool numeric = false;
-        const int n = text->trimmed().toInt(&numeric);
-        return numeric ? n != 0 : text->trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
-    }
-    return false;
-}
-
-} // namespace
-
 InternetSettings& ThreadInternetSettings()
 {
     thread_local InternetSettings settings;
@@ -54,11 +18,10 @@ void ReadThreadInternetSettings(const RegistryHandler& registry)
     if (!settings.userAgent.isEmpty()) {
         return;
     }
-    settings.proxyEnable = regFlag(registry.GetRegValue(HKEY_CURRENT_USER, kInternetSettingsKey, "ProxyEnable"));
-    settings.userAgent = regText(registry.GetRegValue(HKEY_CURRENT_USER, kInternetSettingsKey, "User Agent"));
-    settings.proxyServer = settings.proxyEnable
-                               ? regText(registry.GetRegValue(HKEY_CURRENT_USER, kInternetSettingsKey, "ProxyServer"))
-                               : QString();
+    const InternetSettings read = RegistryInternetSettings(registry);
+    settings.proxyEnable = read.proxyEnable;
+    settings.userAgent = read.userAgent;
+    settings.proxyServer = read.proxyServer;
 }
 
 std::optional<QList<NameValuePair>> ParseArguments(const QString& arguments)
