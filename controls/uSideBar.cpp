@@ -665,11 +665,14 @@ void uSideBar::mouseReleaseEvent(QMouseEvent* event)
 void uSideBar::keyPressEvent(QKeyEvent* event)
 {
     emit KeyDown(keyCode(event->key()), shiftCode(event->modifiers()));
+    // The control uses no key itself: Enter, Escape and the rest reach its window's buttons.
+    event->ignore();
 }
 
 void uSideBar::keyReleaseEvent(QKeyEvent* event)
 {
     // A held key comes with a release before each repeated press; the key is still down.
+    event->ignore();
     if (event->isAutoRepeat()) {
         return;
     }

@@ -2,8 +2,11 @@
 #include "SideBarSafeUBound.h"
 #include "TestSideBarSupport.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -509,6 +512,41 @@ TEST_F(SideBarTest, KeysAreReportedAsKeyCodes)
     QCoreApplication::sendEvent(&control, &repeatRelease);
     QCoreApplication::sendEvent(&control, &repeatPress);
     EXPECT_EQ(rec.take(), list({"KeyDown 40 0"}));
+}
+
+// The control raises its key events but keeps no key, so a dialog's Enter and Escape work with the
+// focus on it.
+TEST(SideBarKeys, KeysPassOnToTheDialog)
+{
+    struct Case
+    {
+        int key;
+        int result;
+        int clicks;
+    };
+    const Case cases[] = {
+        {Qt::Key_Escape, QDialog::Rejected, 0},
+        {Qt::Key_Return, -1, 1},
+        {Qt::Key_Enter, -1, 1},
+    };
+    for (const Case& c : cases) {
+        QDialog dialog;
+        auto* bar = new uSideBar(&dialog);
+        auto* button = new QPushButton(QStringLiteral("OK"), &dialog);
+        button->setDefault(true);
+        int clicks = 0;
+        QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+        int result = -1;
+        QObject::connect(&dialog, &QDialog::finished, [&](int r) { result = r; });
+        SideBarRecorder rec(*bar);
+        dialog.show();
+        bar->setFocus();
+        QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+        QApplication::sendEvent(bar, &press);
+        EXPECT_EQ(rec.take().filter("KeyDown").size(), 1) << c.key;
+        EXPECT_EQ(result, c.result) << c.key;
+        EXPECT_EQ(clicks, c.clicks) << c.key;
+    }
 }
 
 TEST_F(SideBarTest, BackColorIsTheOneSavedProperty)
