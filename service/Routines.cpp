@@ -1,13 +1,11 @@
 #include "Routines.h"
 
-#include "Shell.h"
 #include "VolumeInfo.h"
 #include "mMain.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -68,17 +66,6 @@ int32_t BlendColor(int32_t Color1, int32_t Color2, int16_t Percent)
     const int blue = blendChannel(a.blue, b.blue, percent);
     return static_cast<int32_t>(static_cast<uint32_t>(red) | static_cast<uint32_t>(green) << 8 |
                                 static_cast<uint32_t>(blue) << 16);
-}
-
-void ShellOpen(const QString& Target, int32_t /*ShowCmd*/)
-{
-    const QUrl url(Target);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() ||
-        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        return;
-    }
-    Shell::openUrl(url);
 }
 
 QString GetVolumeSerial()

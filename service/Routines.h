@@ -14,9 +14,6 @@ bool FileExists(const QString& Path);
 // The colour Percent per cent of the way from Color1 to Color2 (red in the lowest byte).
 int32_t BlendColor(int32_t Color1, int32_t Color2, int16_t Percent);
 
-// Opens an http or https address in the user's default browser; anything else is ignored.
-void ShellOpen(const QString& Target, int32_t ShowCmd);
-
 // Serial of the volume holding the program folder as "XXXX-XXXX" (first and last four
 // upper-case hexadecimal digits); "0-0" when it cannot be read.
 QString GetVolumeSerial();

@@ -1,5 +1,6 @@
 #include "Routines.h"
 #include "Shell.h"
+#include "ShellOpen.h"
 #include "TestSupport.h"
 #include "mMain.h"
 

@@ -3,7 +3,7 @@
 #include "ControlTags.h"
 #include "LabelFades.h"
 #include "Pump.h"
-#include "Routines.h"
+#include "ShellOpen.h"
 #include "mMain.h"
 #include "ucFormattedLabel.h"
 
