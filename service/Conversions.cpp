@@ -2,7 +2,9 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -398,6 +400,50 @@ std::optional<bool> truthValue(const QString& text)
         return std::nullopt;
     }
     return value != 0;
+}
+
+std::optional<int32_t> settingNumber(QStringView text)
+{
+    QString digits;
+    bool seenDigit = false, seenPoint = false, seenExponent = false;
+    for (const QChar c : text) {
+        if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
+            continue;
+        }
+        if (isDigit(c)) {
+            digits += c;
+            seenDigit = true;
+        } else if ((c == u'+' || c == u'-') && (digits.isEmpty() || digits.back() == u'e')) {
+            digits += c;
+        } else if (c == u'.' && !seenPoint && !seenExponent) {
+            digits += c;
+            seenPoint = true;
+        } else if ((c == u'e' || c == u'E' || c == u'd' || c == u'D') && seenDigit && !seenExponent) {
+            digits += u'e';
+            seenExponent = true;
+        } else {
+            break;
+        }
+    }
+    // Drop what cannot end a number ("1e", "-", "2.5e+").
+    while (!digits.isEmpty() && !isDigit(digits.back()) && digits.back() != u'.') {
+        digits.chop(1);
+    }
+    if (!seenDigit) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const double rounded = std::nearbyint(QLocale::c().toDouble(digits, &ok));
+    if (!ok || !(rounded >= std::numeric_limits<int32_t>::min() && rounded <= std::numeric_limits<int32_t>::max())) {
+        return std::nullopt;
+    }
+    return static_cast<int32_t>(rounded);
+}
+
+int16_t heldInSmall(int32_t value)
+{
+    return static_cast<int16_t>(
+        std::clamp<int32_t>(value, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
 }
 
 QString trimSpaces(const QString& text)

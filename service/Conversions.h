@@ -57,7 +57,13 @@ private:
 // True when the text is "Y" in either case.
 bool toFlag(QStringView text);
 // "True" or "False" in any case, or a number (C locale; not 0 is true); nothing for other text.
+// Every reader of a setting or style value uses this one; a caller keeps its default on nothing.
 std::optional<bool> truthValue(const QString& text);
+// A setting's number: as much of the text as reads as a number (blanks skipped, "12abc" is 12),
+// to the nearest whole number, halves to even; nothing when no digit leads or it is beyond 32 bits.
+std::optional<int32_t> settingNumber(QStringView text);
+// A whole number held at the nearest end of the 16-bit range.
+int16_t heldInSmall(int32_t value);
 // Removes leading and trailing spaces (only the space character).
 QString trimSpaces(const QString& text);
 

@@ -217,6 +217,45 @@ TEST(Conversions, DatesKeepTheirWallClockInEveryTimeZone)
     tzset();
 }
 
+TEST(Conversions, TruthValues)
+{
+    const std::pair<const char*, std::optional<bool>> cases[] = {
+        {"0", false}, {"1", true},           {"-2.5", true},     {"true", true},       {" FALSE ", false},
+        {"3", true},  {"yes", std::nullopt}, {"", std::nullopt}, {"1x", std::nullopt},
+    };
+    for (const auto& [text, value] : cases) {
+        EXPECT_EQ(truthValue(text), value) << text;
+    }
+}
+
+TEST(Conversions, SettingNumbersReadTheLeadingNumber)
+{
+    // Every reader of a numeric setting (time-out, sound, line speeds, the sound button) agrees.
+    const std::pair<const char*, std::optional<int32_t>> cases[] = {
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"7.5", 8},
+        {"2.5", 2},
+        {"1.2", 1},
+        {" 1 0", 10},
+        {"12abc", 12},
+        {"-0.4", 0},
+        {"1e1", 10},
+        {"+1", 1},
+        {"1e", 1},
+        {".5", 0},
+        {"99999", 99999},
+        {"3e9", std::nullopt},
+        {"-2147483648", -2147483648LL},
+    };
+    for (const auto& [text, value] : cases) {
+        EXPECT_EQ(settingNumber(QString::fromLatin1(text)), value) << text;
+    }
+    EXPECT_EQ(heldInSmall(99999), 32767);
+    EXPECT_EQ(heldInSmall(-99999), -32768);
+}
+
 TEST(Conversions, FlagsAndSpaceTrimming)
 {
     const std::pair<const char16_t*, bool> flags[] = {

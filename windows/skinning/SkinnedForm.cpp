@@ -60,11 +60,11 @@ void SkinnedForm::unloadHoverPictures()
 void SkinnedForm::Form_MouseMove(QPoint position)
 {
     if (ImageControl* sound = picSound()) {
-        bool number = false;
-        const int image = sound->Tag.toInt(&number);
-        const bool qualifies = m_rules.soundTagMustBeNumber ? number : !sound->Tag.isEmpty();
+        // The builder read the same Tag with the same conversion.
+        const std::optional<int32_t> image = Conversions::settingNumber(sound->Tag);
+        const bool qualifies = m_rules.soundTagMustBeNumber ? image.has_value() : !sound->Tag.isEmpty();
         if (qualifies) {
-            sound->setPicture(ilSound(image));
+            sound->setPicture(ilSound(image.value_or(0)));
         }
     }
 

@@ -10,7 +10,6 @@
 #include "Settings.h"
 #include "Skin.h"
 #include "SkinnedForm.h"
-#include "StartupSettings.h"
 #include "mMain.h"
 #include "ucFormattedLabel.h"
 
@@ -21,10 +20,10 @@ namespace {
 
 constexpr char kTagProperty[] = "Tag";
 
-bool settingOn(const char* key, std::optional<bool>& value)
+// A display switch; a value that is no truth value keeps the default, on.
+bool settingOn(const char* key)
 {
-    value = StartupSettings::TruthValue(ReadSetting(QStringLiteral("General"), QString::fromLatin1(key), 1));
-    return value.value_or(false);
+    return Conversions::truthValue(ReadSetting(QStringLiteral("General"), QString::fromLatin1(key), 1)).value_or(true);
 }
 
 template <class Control>
@@ -59,10 +58,8 @@ bool buildObject(SkinnedForm& form, ModuleObject& object, int index, int slot, i
 {
     switch (object.Component) {
     case HotSpotComponent: {
-        std::optional<QPixmap> picture;
-        if (!object.Image.isEmpty() && !(picture = Pictures::load(object.Image))) {
-            return false;
-        }
+        // A missing hover picture leaves the click area working without it.
+        const std::optional<QPixmap> picture = object.Image.isEmpty() ? std::nullopt : Pictures::load(object.Image);
         if (slot < 1 || slot > form.SavedPens.size() || slot > form.SavedBrushes.size()) {
             return false;
         }
@@ -95,7 +92,7 @@ bool buildObject(SkinnedForm& form, ModuleObject& object, int index, int slot, i
     case SoundButtonComponent: {
         ImageControl* button = form.picSound();
         const QString tag = ReadSetting(QStringLiteral("General"), QStringLiteral("Sound"), 1);
-        const auto image = Conversions::toSmallWholeNumber(tag);
+        const auto image = Conversions::settingNumber(tag);
         if (!button || !image || *image < 1 || *image > 4) {
             return false;
         }
@@ -148,16 +145,9 @@ bool buildObject(SkinnedForm& form, ModuleObject& object, int index, int slot, i
         if (!array || !style) {
             return false;
         }
-        std::optional<QPixmap> picture;
-        if (!object.Image.isEmpty()) {
-            std::optional<bool> displayLogo;
-            if (settingOn("DisplayLogo", displayLogo) && !(picture = Pictures::load(object.Image))) {
-                return false;
-            }
-            if (!displayLogo) {
-                return false;
-            }
-        }
+        // A missing picture leaves the label working without it.
+        const std::optional<QPixmap> picture =
+            !object.Image.isEmpty() && settingOn("DisplayLogo") ? Pictures::load(object.Image) : std::nullopt;
         QPointer<ucFormattedLabel> label = new ucFormattedLabel(&form);
         label->setFont(QFont(QStringLiteral("Lucida Console")));
         object.ControlIndex = array->Load(label);
@@ -194,8 +184,7 @@ bool buildObject(SkinnedForm& form, ModuleObject& object, int index, int slot, i
         return true;
     }
     case LogoComponent: {
-        std::optional<bool> displayOddmark;
-        if (!settingOn("DisplayOddmark", displayOddmark)) {
+        if (!settingOn("DisplayOddmark")) {
             return false;
         }
         ControlArray<ImageControl>* array = form.picImage();
@@ -312,7 +301,7 @@ std::optional<QList<StyleSetting>> ParseStyleList(const QString& Coordenates)
             break;
         }
         case StyleSetting::FontBold: {
-            const auto bold = StartupSettings::TruthValue(value);
+            const auto bold = Conversions::truthValue(value);
             if (!bold) {
                 return std::nullopt;
             }

@@ -30,9 +30,9 @@ enum ComponentCode
 
 // Builds the objects of gModules[ModuleIndex] whose Parent equals Parent into Form, in list order,
 // pumping window messages before each object. Slot is the build's saved pen and brush slot of the
-// window (from 1). An object that cannot be built (missing picture, bad polygon or style value, a
-// setting that is no truth value, a control the window lacks) is skipped. Writes ControlIndex of
-// the objects that get a control of an array.
+// window (from 1). An object that cannot be built (bad polygon or style value, a missing skin or
+// logo picture, a control the window lacks) is skipped; a hot spot or label whose picture is
+// missing is built without it. Writes ControlIndex of the objects that get a control of an array.
 void BuildModuleObjects(SkinnedForm* Form, qsizetype ModuleIndex, int Slot, int16_t Parent);
 
 // A hot-spot row for the polygon "x,y;x,y;..." (pixels), invisible; nothing for a polygon that

@@ -13,18 +13,10 @@
 #include <QFileInfo>
 #include <QProcess>
 
-#include <cmath>
+#include <algorithm>
 #include <limits>
 
 namespace StartupSettings {
-namespace {
-
-bool isBlank(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
-}
-
-} // namespace
 
 bool RegisterPopupLibrary(const QString& ProgramFolder)
 {
@@ -85,63 +77,15 @@ void ReplaceDomainMarkers(const QString& Domain)
     }
 }
 
-double LeadingNumber(QStringView Text)
-{
-    QString digits;
-    bool seenDigit = false, seenPoint = false, seenExponent = false;
-    for (qsizetype i = 0; i < Text.size(); ++i) {
-        const QChar c = Text[i];
-        if (isBlank(c)) {
-            continue;
-        }
-        if (c.isDigit() && c.unicode() < 128) {
-            digits += c;
-            seenDigit = true;
-        } else if ((c == u'+' || c == u'-') && (digits.isEmpty() || digits.back() == u'e')) {
-            digits += c;
-        } else if (c == u'.' && !seenPoint && !seenExponent) {
-            digits += c;
-            seenPoint = true;
-        } else if ((c == u'e' || c == u'E' || c == u'd' || c == u'D') && seenDigit && !seenExponent) {
-            digits += u'e';
-            seenExponent = true;
-        } else {
-            break;
-        }
-    }
-    // Drop what cannot end a number ("1e", "-", "2.5e+").
-    while (!digits.isEmpty() && !digits.back().isDigit() && digits.back() != u'.') {
-        digits.chop(1);
-    }
-    if (!seenDigit) {
-        return 0;
-    }
-    bool ok = false;
-    const double value = QLocale::c().toDouble(digits, &ok);
-    return ok && std::isfinite(value) ? value : 0;
-}
-
 int16_t TimeOutFrom(const QString& Text)
 {
-    // Values beyond 16 bits are held at the nearest end of the range.
-    const double rounded = std::nearbyint(LeadingNumber(Text));
-    if (rounded > std::numeric_limits<int16_t>::max()) {
-        return std::numeric_limits<int16_t>::max();
-    }
-    if (rounded < std::numeric_limits<int16_t>::min()) {
-        return std::numeric_limits<int16_t>::min();
-    }
-    return static_cast<int16_t>(rounded);
+    // Values beyond 16 bits are held at the nearest end of the range; no number is 0.
+    return Conversions::heldInSmall(Conversions::settingNumber(Text).value_or(0));
 }
 
 bool SoundFrom(const QString& Text)
 {
-    return std::nearbyint(LeadingNumber(Text)) == 1.0;
-}
-
-std::optional<bool> TruthValue(const QString& Text)
-{
-    return Conversions::truthValue(Text);
+    return Conversions::settingNumber(Text) == 1;
 }
 
 void ReadUserSettings(Cini& Ini)
@@ -206,7 +150,9 @@ const QList<SportTerm>& SportTerms()
 SportsCriteria BuildSportsCriteria(const std::function<QString(const QString& Key)>& Read)
 {
     // A value that is neither a number nor a truth word counts as its default, on.
-    const auto isOn = [&](const char* key) { return TruthValue(Read(QString::fromLatin1(key))).value_or(true); };
+    const auto isOn = [&](const char* key) {
+        return Conversions::truthValue(Read(QString::fromLatin1(key))).value_or(true);
+    };
     SportsCriteria criteria;
     const char* sport = nullptr;
     bool sportOn = false;

@@ -41,14 +41,10 @@ QString ServerDomainOf(const QString& Url);
 // Every "%domain%" (any case) in DK_RESOURCES, DK_PATH, DK_WB and DK_WS becomes Domain.
 void ReplaceDomainMarkers(const QString& Domain);
 
-// As much of the text as reads as a number (blanks skipped); 0 when none does.
-double LeadingNumber(QStringView Text);
 // The time-out setting: the leading number rounded, halves to even, held in 16 bits.
 int16_t TimeOutFrom(const QString& Text);
 // The sound setting is on when its leading number rounds to 1.
 bool SoundFrom(const QString& Text);
-// A truth value: "True", "False" (any case) or a number, 0 being false; nothing otherwise.
-std::optional<bool> TruthValue(const QString& Text);
 
 // gTimeOut, gSoundOn, gMachineID and gPromoCode from the settings file.
 void ReadUserSettings(Cini& Ini);

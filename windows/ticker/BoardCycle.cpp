@@ -52,15 +52,6 @@ int lowered(int level, bool has, int minutes)
     return level;
 }
 
-// A settings value read as a truth value: a number that is not 0, or "True".
-bool settingIsTrue(const QString& value)
-{
-    if (const auto number = Conversions::toWholeNumber(value)) {
-        return *number != 0;
-    }
-    return value.trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
-}
-
 } // namespace
 
 BoardCycle::BoardCycle(Window window, BusyFlag& BoardBusy, GameInfo& game, Services services)
@@ -201,9 +192,10 @@ void BoardCycle::lookUpLineMovesLine()
             continue;
         }
         m_lineMovesLine = k;
-        const auto speed =
-            Conversions::toSmallWholeNumber(ReadSetting(QStringLiteral("General"), QStringLiteral("SpeedLine"), 2));
-        line->setScrollSpeed(speed.value_or(static_cast<int16_t>(2)));
+        const int32_t speed =
+            Conversions::settingNumber(ReadSetting(QStringLiteral("General"), QStringLiteral("SpeedLine"), 2))
+                .value_or(2);
+        line->setScrollSpeed(Conversions::heldInSmall(speed));
         return;
     }
 }
@@ -283,12 +275,13 @@ void BoardCycle::rebuildLine(MsgScroller* Line)
         }
         line->setItemColor(key, levelColor(rowLevel));
         if (rowLevel != 1 || voicePlayed || !gSoundOn ||
-            !settingIsTrue(ReadSetting(QStringLiteral("Alerts"), QStringLiteral("PlayLineMove"), 1))) {
+            !Conversions::truthValue(ReadSetting(QStringLiteral("Alerts"), QStringLiteral("PlayLineMove"), 1))
+                 .value_or(true)) {
             continue;
         }
         voicePlayed = true;
         const auto voice =
-            Conversions::toWholeNumber(ReadSetting(QStringLiteral("Alerts"), QStringLiteral("Voice"), 0));
+            Conversions::settingNumber(ReadSetting(QStringLiteral("Alerts"), QStringLiteral("Voice"), 0));
         const QString name = voice.value_or(0) == 0 ? QStringLiteral("female.wav") : QStringLiteral("male.wav");
         const QString path = Pictures::imageFile(name);
         SoundPlayer::play(path.isEmpty() ? gImagesPath + u'/' + name : path);

@@ -30,9 +30,6 @@
 
 namespace {
 
-using StartupSettings::LeadingNumber;
-using StartupSettings::TruthValue;
-
 constexpr int16_t kTicksPerRefresh = 300;
 constexpr int kNewsPerPass = 5;
 constexpr int32_t kFeedsAction = 210;
@@ -45,27 +42,17 @@ constexpr qint32 kAlertAngle = -100;
 constexpr quint32 kAlertForeColor = 0xFFFFFF;
 constexpr int kBalloonMilliseconds = 5000;
 
-// The number a text starts with, rounded halves to even; nothing when it does not fit 32 bits.
-std::optional<int32_t> wholeNumber(QStringView text)
+// A line speed setting, held in 16 bits; no number keeps the default.
+int16_t speedSetting(const QString& key)
 {
-    const double rounded = std::nearbyint(LeadingNumber(text));
-    if (!(rounded >= std::numeric_limits<int32_t>::min() && rounded <= std::numeric_limits<int32_t>::max())) {
-        return std::nullopt;
-    }
-    return static_cast<int32_t>(rounded);
-}
-
-int16_t smallWholeNumber(QStringView text)
-{
-    const double rounded = std::nearbyint(LeadingNumber(text));
-    return static_cast<int16_t>(
-        std::clamp<double>(rounded, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
+    const int32_t speed = Conversions::settingNumber(ReadSetting(QStringLiteral("General"), key, 2)).value_or(2);
+    return Conversions::heldInSmall(speed);
 }
 
 // The alert and sound switches all default to on; a text that is no truth value keeps the default.
 bool switchOn(const QString& section, const QString& key)
 {
-    return TruthValue(ReadSetting(section, key, 1)).value_or(true);
+    return Conversions::truthValue(ReadSetting(section, key, 1)).value_or(true);
 }
 
 QString programVersion()
@@ -203,7 +190,7 @@ void MessagesCycle::lookUpFeedsLine()
         if (candidate && *reference >= 1 && *reference <= objects.size() &&
             objects[*reference - 1].Action == kFeedsAction) {
             m_feedsLine = static_cast<int16_t>(k);
-            candidate->setScrollSpeed(smallWholeNumber(ReadSetting("General", "SpeedNews", 2)));
+            candidate->setScrollSpeed(speedSetting(QStringLiteral("SpeedNews")));
             return;
         }
     }
@@ -254,7 +241,7 @@ void MessagesCycle::removeStaleItems()
         }
         const QString key = l->ItemData(position).toString();
         const QString letter = key.left(1).toUpper();
-        const double id = LeadingNumber(QStringView(key).mid(1));
+        const double id = Conversions::settingNumber(QStringView(key).mid(1)).value_or(0);
         bool found;
         if (letter == QLatin1String("S")) {
             found = hasRecord(&newsFeed, &NewsItem::StoryID, id);
@@ -386,7 +373,7 @@ void MessagesCycle::showAlert(const QString& text, int32_t duration, int16_t int
 void MessagesCycle::MsgBack(const QVariant& ItemData)
 {
     const QString data = ItemData.isValid() ? ItemData.toString() : QString();
-    const std::optional<int32_t> id = wholeNumber(QStringView(data).mid(1));
+    const std::optional<int32_t> id = Conversions::settingNumber(QStringView(data).mid(1));
     if (!id || *id < 1) {
         return;
     }

@@ -229,10 +229,13 @@ TEST_F(WindowBuilderTest, SettingsSwitchLogosLabelPicturesAndSound)
         bool logo;
         bool labelPicture;
         QString soundTag;
+        int soundImage;
     };
     const Case cases[] = {
-        {"", true, true, "1"},
-        {"[General]\nDisplayOddmark=0\nDisplayLogo=0\nSound=3\n", false, false, "3"},
+        {"", true, true, "1", 1},
+        {"[General]\nDisplayOddmark=0\nDisplayLogo=0\nSound=3\n", false, false, "3", 3},
+        // Not truth values: the switches keep their default; the sound number reads as start-up reads it.
+        {"[General]\nDisplayOddmark=maybe\nDisplayLogo=maybe\nSound=1.2\n", true, true, "1.2", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.settings.constData());
@@ -253,7 +256,10 @@ TEST_F(WindowBuilderTest, SettingsSwitchLogosLabelPicturesAndSound)
         EXPECT_EQ(window.picSound()->Tag, c.soundTag);
         EXPECT_EQ(window.picSound()->toolTip(), "Sound");
         EXPECT_EQ(window.picSound()->pos().x(), 50);
-        EXPECT_EQ(window.picSound()->picture().toImage(), window.ilSound(c.soundTag.toInt()).toImage());
+        EXPECT_EQ(window.picSound()->picture().toImage(), window.ilSound(c.soundImage).toImage());
+        // The hover reset reads the Tag back to the same picture.
+        window.Form_MouseMove(QPoint(1, 1));
+        EXPECT_EQ(window.picSound()->picture().toImage(), window.ilSound(c.soundImage).toImage());
     }
 }
 
@@ -274,25 +280,23 @@ TEST_F(WindowBuilderTest, FlashKeepsItsAddressAndLetsClicksThrough)
 TEST_F(WindowBuilderTest, ObjectsThatCannotBeBuiltAreSkipped)
 {
     writePicture("logo.png", {12, 12}, Qt::red);
-    writeSettings("[General]\nDisplayLogo=maybe\n");
     ModuleObject missingLogo = object(LogoComponent);
     missingLogo.Image = "nothere.png";
     ModuleObject badPolygon = hotSpot("0,0;10,x;5,5", 1);
     ModuleObject pointWithoutComma = hotSpot("0,0;10", 1);
     ModuleObject emptyPolygon = hotSpot("", 1);
-    ModuleObject missingHover = hotSpot("0,0;1,0;1,1", 1, "gone.png");
     ModuleObject badStyle = object(MarqueeComponent);
     badStyle.Coordenates = "FontSize=big";
-    ModuleObject labelWithBadSetting = object(LabelComponent);
-    labelWithBadSetting.Image = "logo.png";
+    ModuleObject labelWithBadStyle = object(LabelComponent);
+    labelWithBadStyle.Coordenates = "FontBold=maybe";
     ModuleObject missingSkin = object(SkinComponent);
     missingSkin.Image = "noskin.png";
     ModuleObject noBrowser = object(BrowserComponent);
     ModuleObject unknown = object(12);
     ModuleObject good = object(LogoComponent);
     good.Image = "LOGO.png";
-    build({missingLogo, badPolygon, pointWithoutComma, emptyPolygon, missingHover, badStyle, labelWithBadSetting,
-           missingSkin, noBrowser, unknown, good});
+    build({missingLogo, badPolygon, pointWithoutComma, emptyPolygon, badStyle, labelWithBadStyle, missingSkin,
+           noBrowser, unknown, good});
 
     EXPECT_TRUE(gHotSpots.isEmpty());
     EXPECT_EQ(form.mqMarquee()->count(), 0);
@@ -301,6 +305,29 @@ TEST_F(WindowBuilderTest, ObjectsThatCannotBeBuiltAreSkipped)
     EXPECT_EQ(built()[0].ControlIndex, 0);
     EXPECT_EQ(built().last().ControlIndex, 1);
     EXPECT_EQ(form.picImage()->count(), 1);
+}
+
+TEST_F(WindowBuilderTest, AMissingPictureLeavesTheControlWorking)
+{
+    // The close and page hot spots, and the game-information label, must not vanish with a picture.
+    ModuleObject close = hotSpot("0,0;10,0;10,10;0,10", 205, "gone.png");
+    ModuleObject gameLabel = object(LabelComponent);
+    gameLabel.Image = "gone.png";
+    gameLabel.Action = 206;
+    gameLabel.Width = 80;
+    gameLabel.Height = 20;
+    build({close, gameLabel});
+
+    ASSERT_EQ(gHotSpots.size(), 1);
+    EXPECT_EQ(gHotSpots[0].Action, 205);
+    EXPECT_EQ(gHotSpots[0].hRgn, QRegion(0, 0, 10, 10));
+    EXPECT_FALSE(gHotSpots[0].Picture);
+    ucFormattedLabel* label = form.txt()->at(1);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(built()[1].ControlIndex, 1);
+    EXPECT_TRUE(label->Picture().isNull());
+    EXPECT_EQ(label->size(), QSize(80, 20));
+    EXPECT_EQ(ControlTag(label), "Reference=2");
 }
 
 TEST_F(WindowBuilderTest, PicturesAreFoundIgnoringCase)

@@ -82,17 +82,6 @@ TEST(StartupConversions, SettingNumbers)
     }
 }
 
-TEST(StartupConversions, TruthValues)
-{
-    EXPECT_EQ(TruthValue("0"), false);
-    EXPECT_EQ(TruthValue("1"), true);
-    EXPECT_EQ(TruthValue("-2.5"), true);
-    EXPECT_EQ(TruthValue("true"), true);
-    EXPECT_EQ(TruthValue("FALSE"), false);
-    EXPECT_EQ(TruthValue("yes"), std::nullopt);
-    EXPECT_EQ(TruthValue(""), std::nullopt);
-}
-
 TEST(StartupConversions, MachineIdHasSixGroupsBelowFF)
 {
     const double draws[] = {0.0, 0.9999999, 0.5, 1.0 / 255, 0.062, 0.3};

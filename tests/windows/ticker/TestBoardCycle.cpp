@@ -523,6 +523,18 @@ TEST_F(BoardCycleTest, LineSpeedIsSetOnTheFirstRefreshOnly)
     EXPECT_EQ(line().ScrollSpeed(), 4);
 }
 
+TEST_F(BoardCycleTest, TheLineSpeedReadsAsTheNewsSpeedDoes)
+{
+    // The messages cycle's test holds the same table for SpeedNews.
+    const std::pair<const char*, int> cases[] = {{"abc", 2}, {"4.6", 5}, {"4x", 4}, {"", 2}};
+    for (const auto& [text, speed] : cases) {
+        writeIni(QByteArray("[General]\nSpeedLine=") + text + "\n");
+        makeCycle();
+        ticks(1);
+        EXPECT_EQ(line().ScrollSpeed(), speed) << text;
+    }
+}
+
 TEST_F(BoardCycleTest, WithoutALineMovesLineTheRecordsStillCome)
 {
     tags[2] = "Reference=1"; // both lines are news lines

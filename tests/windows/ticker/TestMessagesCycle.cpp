@@ -682,6 +682,20 @@ TEST_F(MessagesCycleTest, TheNewsLineIsFoundByItsTagAndTakesItsSpeedOnce)
     EXPECT_EQ(newsLine().ScrollSpeed(), 7);
 }
 
+TEST_F(MessagesCycleTest, TheNewsSpeedReadsAsTheLineSpeedDoes)
+{
+    // A speed that is no number keeps the default rather than stopping the line.
+    const std::pair<const char*, int> cases[] = {{"abc", 2}, {"4.6", 5}, {"4x", 4}, {"", 2}};
+    for (const auto& [text, speed] : cases) {
+        settings(QByteArray("[General]\nSpeedNews=") + text + "\n");
+        cycle.emplace(window, busy,
+                      MessagesCycle::Services{[this] { return std::make_unique<FakeWorker>(service); }, {}, {}});
+        answer(messagesAnswer({}), newsRange(1), promotionsAnswer({}));
+        cycle->tmMessages_Timer();
+        EXPECT_EQ(newsLine().ScrollSpeed(), speed) << text;
+    }
+}
+
 TEST_F(MessagesCycleTest, TheTickerWindowLetsGoOfItsClosedBrowserWindowAndAsksWithItself)
 {
     frmDesktop desktop({[this] { return std::make_unique<FakeWorker>(service); }, {}});
