@@ -5,9 +5,9 @@
 
 int main(int argc, char** argv)
 {
-    // Windows are placed by position, which a Wayland compositor does not allow.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    const QByteArray platform = Startup::PlatformPlugins(qgetenv("QT_QPA_PLATFORM"), qgetenv("WAYLAND_DISPLAY"));
+    if (!platform.isEmpty()) {
+        qputenv("QT_QPA_PLATFORM", platform);
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Desktop"));
@@ -16,7 +16,7 @@ int main(int argc, char** argv)
     Pump::setHook([] { QCoreApplication::processEvents(); });
 
     if (!Startup::Main(QCoreApplication::applicationDirPath())) {
-        return 0;
+        return Startup::NoServerExitCode;
     }
     return QApplication::exec();
 }

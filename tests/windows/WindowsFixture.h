@@ -12,13 +12,17 @@
 
 #include <gtest/gtest.h>
 
-// A program folder with an images folder, an injected 1920 x 1080 screen and empty program state.
+// A program folder with an images folder, a private configuration folder (the registry store),
+// an injected 1920 x 1080 screen and empty program state.
 class WindowsFixture : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(config.isValid());
+        savedConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
         CycleTestSupport::useProgramFolder(folder.path());
         gModules.clear();
         gHotSpots.clear();
@@ -29,6 +33,7 @@ protected:
         Screen::setGeometryProvider({});
         gModules.clear();
         gHotSpots.clear();
+        qputenv("XDG_CONFIG_HOME", savedConfig);
     }
 
     // A picture of one colour in the images folder.
@@ -47,4 +52,6 @@ protected:
     }
 
     QTemporaryDir folder;
+    QTemporaryDir config;
+    QByteArray savedConfig;
 };

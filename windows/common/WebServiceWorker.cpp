@@ -18,6 +18,10 @@ public:
     {
         m_thread->WebServiceConnect(url, namespace_, method, arguments);
     }
+    void Download(const QString& url, const QString& target, QObject* progress, bool unzip) override
+    {
+        m_thread->Download(url, target, progress, unzip);
+    }
 
 private:
     std::unique_ptr<FetchwellThread> m_thread;

@@ -1,13 +1,12 @@
 #pragma once
 
 #include <QDateTime>
+#include <QObject>
 #include <QString>
 
 #include <cstdint>
 
 #include <memory>
-
-class QObject;
 
 // One SOAP request of the request worker, as a window's polling cycle makes it: set the Form that
 // receives DoneWebService and the routing tag, send, and let the handle go when the wait ends. Tests
@@ -20,6 +19,15 @@ public:
     virtual void setCaption(const QString& Caption) = 0;
     virtual void WebServiceConnect(const QString& url, const QString& namespace_, const QString& method,
                                    const QString& arguments) = 0;
+    // Fetches url to target (unzip: unpack the package), moving progress's "Min", "Max" and "Value";
+    // callback DoneDownload. A fake without downloads never calls back.
+    virtual void Download(const QString& url, const QString& target, QObject* progress, bool unzip)
+    {
+        Q_UNUSED(url);
+        Q_UNUSED(target);
+        Q_UNUSED(progress);
+        Q_UNUSED(unzip);
+    }
 };
 
 // A new object of "Fetchwell.Thread" behind the interface.

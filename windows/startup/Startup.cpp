@@ -3,7 +3,6 @@
 #include "Cini.h"
 #include "Conversions.h"
 #include "EndProgram.h"
-#include "FetchwellClient.h"
 #include "MsgBox.h"
 #include "Pictures.h"
 #include "ProgressBar.h"
@@ -13,6 +12,7 @@
 #include "TrayIcon.h"
 #include "WaitLoop.h"
 #include "WebService.h"
+#include "WebServiceWorker.h"
 #include "frmDesktop.h"
 #include "frmProgress.h"
 #include "mMain.h"
@@ -22,7 +22,7 @@
 
 namespace Startup {
 
-bool Main(const QString& ProgramFolder)
+bool Main(const QString& ProgramFolder, frmDesktop::Services Services)
 {
     using namespace StartupSettings;
 
@@ -36,7 +36,7 @@ bool Main(const QString& ProgramFolder)
     ini.setFileName(gAppPath + QStringLiteral("/desktop.ini"));
     if (!FindServer(ini)) {
         MsgBox::show(QStringLiteral("Server cannot be contacted"), QStringLiteral("Oddmark"), MsgBox::Icon::Critical);
-        EndProgram::end(0);
+        EndProgram::end(NoServerExitCode);
         return false;
     }
     gServerDomain = ServerDomainOf(gServerURL);
@@ -55,7 +55,8 @@ bool Main(const QString& ProgramFolder)
 
     // Pictures are unpacked into the images folder; a fresh program folder may lack it.
     FolderExists(gImagesPath, true);
-    auto* desktop = new frmDesktop;
+    const auto createWorker = Services.createWorker ? Services.createWorker : createFetchwellWorker;
+    auto* desktop = new frmDesktop(std::move(Services));
     gDesktopForm = desktop;
     desktop->setModule(100);
     if (EndProgram::isEnding() || !gDesktopForm) {
@@ -78,7 +79,7 @@ bool Main(const QString& ProgramFolder)
     QPointer<frmProgress> progress = new frmProgress;
     progress->setAction(QStringLiteral("Performing settings check..."));
     {
-        std::unique_ptr<FetchwellThread> worker = FetchwellThread::create();
+        std::unique_ptr<WebServiceWorker> worker = createWorker();
         worker->setForm(desktop);
         worker->setCaption(QStringLiteral("Upkeeper"));
         desktop->bTimerVersion = true;
@@ -90,6 +91,14 @@ bool Main(const QString& ProgramFolder)
         progress->close();
     }
     return !EndProgram::isEnding();
+}
+
+QByteArray PlatformPlugins(const QByteArray& Requested, const QByteArray& WaylandDisplay)
+{
+    if (!Requested.isEmpty() || WaylandDisplay.isEmpty()) {
+        return {};
+    }
+    return QByteArrayLiteral("xcb;wayland");
 }
 
 } // namespace Startup

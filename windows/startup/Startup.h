@@ -1,13 +1,24 @@
 #pragma once
 
+#include "frmDesktop.h"
+
+#include <QByteArray>
 #include <QString>
 
 // The ticker's start-up: finds its server, fills program state, reports to the service, builds
 // and shows the ticker window with its tray icon, and fetches the updater file.
 namespace Startup {
 
+// The exit status of a start-up that reached no server, so a launcher sees the failure.
+constexpr int NoServerExitCode = 1;
+
 // Runs start-up from the program folder ProgramFolder. False when the program was ended during
-// it (no server answered); the ticker window then does not exist.
-bool Main(const QString& ProgramFolder);
+// it (no server answered); the ticker window then does not exist. Services are the ticker
+// window's; its worker objects also fetch the updater file.
+bool Main(const QString& ProgramFolder, frmDesktop::Services Services = {});
+
+// The platform plug-ins to ask for, given QT_QPA_PLATFORM and WAYLAND_DISPLAY; empty leaves Qt's
+// choice. On Wayland X11 comes first (windows are placed by position), Wayland itself second.
+QByteArray PlatformPlugins(const QByteArray& Requested, const QByteArray& WaylandDisplay);
 
 } // namespace Startup

@@ -1,14 +1,19 @@
 #include "EndProgram.h"
 #include "MsgBox.h"
 #include "ProgressBar.h"
+#include "RegistryStore.h"
 #include "Startup.h"
+#include "TestHttpServer.h"
 #include "TrayIcon.h"
 #include "WaitLoop.h"
+#include "WebServiceWorker.h"
 #include "WindowsFixture.h"
 #include "frmDesktop.h"
 #include "frmProgress.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -148,7 +153,67 @@ TEST(TrayIcon, ActivationsBecomeMouseMessages)
 }
 
 class StartupTest : public WindowsFixture
-{};
+{
+protected:
+    void TearDown() override
+    {
+        delete gDesktopForm.data();
+        EndProgram::setCleanup({});
+        EndProgram::reset();
+        EndProgram::setHandler({});
+        MsgBox::setHandler({});
+        WindowsFixture::TearDown();
+    }
+};
+
+// Answers every request from the event loop: SOAP calls with no document, downloads as failed. What
+// the screen showed when the updater download was asked for is kept.
+class StartupWorker : public WebServiceWorker
+{
+public:
+    struct Log
+    {
+        QStringList methods;
+        QString downloadUrl, downloadTarget, progressCaption;
+        bool desktopShown = false, progressHasBar = false;
+    };
+    explicit StartupWorker(Log& log) : m_log(log) {}
+
+    void setForm(QObject* Form) override { m_form = qobject_cast<frmDesktop*>(Form); }
+    void setCaption(const QString& Caption) override { m_caption = Caption; }
+    void WebServiceConnect(const QString&, const QString&, const QString& method, const QString&) override
+    {
+        m_log.methods << method;
+        QTimer::singleShot(0, [form = m_form, caption = m_caption]() mutable {
+            if (form) {
+                form->DoneWebService(nullptr, caption);
+            }
+        });
+    }
+    void Download(const QString& url, const QString& target, QObject* progress, bool) override
+    {
+        m_log.downloadUrl = url;
+        m_log.downloadTarget = target;
+        m_log.desktopShown = m_form && m_form->isVisible();
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* shown = qobject_cast<frmProgress*>(window); shown && shown->isVisible()) {
+                m_log.progressCaption = shown->action();
+                m_log.progressHasBar = progress == shown->pb;
+            }
+        }
+        QTimer::singleShot(10, [form = m_form, caption = m_caption]() mutable {
+            bool result = false; // a failed download ends the wait too
+            if (form) {
+                form->DoneDownload(result, caption);
+            }
+        });
+    }
+
+private:
+    Log& m_log;
+    QPointer<frmDesktop> m_form;
+    QString m_caption;
+};
 
 TEST_F(StartupTest, NoServerShowsTheMessageAndEndsTheProgram)
 {
@@ -166,12 +231,80 @@ TEST_F(StartupTest, NoServerShowsTheMessageAndEndsTheProgram)
     EXPECT_EQ(boxes[0].text, "Server cannot be contacted");
     EXPECT_EQ(boxes[0].title, "Oddmark");
     EXPECT_EQ(boxes[0].icon, MsgBox::Icon::Critical);
-    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(ended, Startup::NoServerExitCode);
+    EXPECT_NE(ended, 0); // a launcher must see the failure
     EXPECT_TRUE(gDesktopForm.isNull());
+}
 
-    EndProgram::reset();
-    EndProgram::setHandler({});
-    MsgBox::setHandler({});
+TEST_F(StartupTest, FetchesTheUpdaterUnderTheProgressWindowWhenTheServiceRejectsAReport)
+{
+    TestHttpServer server;
+    server.serveFile("/desktop.asp",
+                     "<?xml version=\"1.0\"?><Parameters><Parameter Id=\"DK_PATH\">http://%domain%/ws</Parameter>"
+                     "<Parameter Id=\"DK_RESOURCES\">http://%domain%/res</Parameter>"
+                     "<Parameter Id=\"DK_WS\">http://ns.example</Parameter></Parameters>",
+                     {}, "text/xml");
+    server.onPost("/ws/Common.asmx", [](const httplib::Request& request, httplib::Response& response) {
+        // The service refuses the customer's details; the sign-up is answered.
+        if (request.get_header_value("SOAPAction").find("updateCustomer") != std::string::npos) {
+            response.status = 500;
+            response.set_content("<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+                                 "<soap:Fault><faultcode>soap:Server</faultcode><faultstring>refused</faultstring>"
+                                 "</soap:Fault></soap:Body></soap:Envelope>",
+                                 "text/xml");
+            return;
+        }
+        response.set_content("<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+                             "<SignupResponse xmlns=\"http://ns.example\"/></soap:Body></soap:Envelope>",
+                             "text/xml");
+    });
+    writeSettings("[DESKTOP]\n1URL=" + server.url().toUtf8() + "\n");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(POPUP_LIBRARY), folder.path() + "/libPopup.so"));
+    int ended = -1;
+    EndProgram::setHandler([&](int code) { ended = code; });
+
+    StartupWorker::Log log;
+    frmDesktop::Services services;
+    services.createWorker = [&] { return std::make_unique<StartupWorker>(log); };
+    services.downloadPackage = [](const QString&, const QString&, ProgressTarget*) {};
+    ASSERT_TRUE(Startup::Main(folder.path(), services));
+
+    EXPECT_EQ(ended, -1);
+    EXPECT_EQ(server.count("POST", "/ws/Common.asmx"), 2); // Signup, then updateCustomer
+    EXPECT_EQ(log.methods.value(0), "getObjectsByModule");
+    const QString host = "127.0.0.1:" + QString::number(server.port());
+    EXPECT_EQ(log.downloadUrl, "http://" + host + "/res/upkeeper.exe");
+    EXPECT_EQ(log.downloadTarget, folder.path() + "/upkeeper.exe");
+    EXPECT_EQ(log.progressCaption, "Performing settings check...");
+    EXPECT_TRUE(log.progressHasBar);
+    EXPECT_TRUE(log.desktopShown);
+    ASSERT_FALSE(gDesktopForm.isNull());
+    EXPECT_FALSE(gDesktopForm->bTimerVersion);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        EXPECT_FALSE(qobject_cast<frmProgress*>(window) && window->isVisible()) << "the progress window closes";
+    }
+    // The pop-up library was entered in the test's own registry store, not the user's.
+    EXPECT_TRUE(RegistryStore::defaultFileName().startsWith(config.path()));
+    EXPECT_TRUE(RegistryStore(config.path() + "/oddmark/registry")
+                    .keyExists("HKEY_CURRENT_USER\\Software\\Classes\\Popup.DisplayMsg"));
+}
+
+TEST(Startup, AsksForX11FirstAndFallsBackToWayland)
+{
+    struct Case
+    {
+        const char* requested;
+        const char* wayland;
+        const char* plugins;
+    };
+    const Case cases[] = {
+        {"", "wayland-0", "xcb;wayland"}, // a Wayland session, with or without XWayland
+        {"", "", ""},                     // X11: Qt's own choice
+        {"offscreen", "wayland-0", ""},   // what the user asked for stands
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Startup::PlatformPlugins(c.requested, c.wayland), QByteArray(c.plugins)) << c.requested << c.wayland;
+    }
 }
 
 } // namespace
