@@ -37,7 +37,7 @@ void setFileTimes(const QString& path, const QDateTime& time)
 } // namespace
 
 bool DownloadFile(const QString& Url, const QString& Target, ProgressTarget* Progress, bool Unzip,
-                  const InternetSettings& Settings)
+                  const InternetSettings& Settings, const PackageUnpacker& Unpack)
 {
     qint64 size = 0;
     QDateTime serverTime;
@@ -83,7 +83,7 @@ bool DownloadFile(const QString& Url, const QString& Target, ProgressTarget* Pro
         return false;
     }
 
-    DownloadSteps::StoreDownload(Target, data, Unzip, serverTime);
+    DownloadSteps::StoreDownload(Target, data, Unzip, serverTime, Unpack);
     Pump::pumpMessages();
     return false;
 }
@@ -95,14 +95,15 @@ bool TargetIsCurrent(const QString& Target, const QDateTime& ServerTime)
     return ServerTime.isValid() && FileExists(Target) && localMinute(QFileInfo(Target).lastModified()) == ServerTime;
 }
 
-bool StoreDownload(const QString& Target, const QByteArray& Data, bool Unzip, const QDateTime& ServerTime)
+bool StoreDownload(const QString& Target, const QByteArray& Data, bool Unzip, const QDateTime& ServerTime,
+                   const PackageUnpacker& Unpack)
 {
     const QString folder = QFileInfo(Target).absolutePath();
     if (!FolderExists(folder, true) || !writeWhole(Target, Data)) {
         return false;
     }
     if (Unzip) {
-        if (!UnpackArchive(Target, folder)) {
+        if (!(Unpack ? Unpack(Target, folder) : UnpackArchive(Target, folder))) {
             // The next run must fetch it again, even when it was written in the very minute the
             // server gives: a time no server announces keeps the skip rule from taking it as current.
             setFileTimes(Target, QDateTime::fromSecsSinceEpoch(0));

@@ -6,7 +6,12 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 class ProgressTarget;
+
+// Unpacks a downloaded package into a folder; false when it did not unpack.
+using PackageUnpacker = std::function<bool(const QString& PackageFile, const QString& Folder)>;
 
 // A download larger than this is abandoned rather than held in memory.
 constexpr qsizetype kMaxDownload = qsizetype(512) * 1024 * 1024;
@@ -15,9 +20,10 @@ constexpr qsizetype kMaxDownload = qsizetype(512) * 1024 * 1024;
 // minute. A fetched file takes the server's time; with Unzip the file is a resource package,
 // unpacked into Target's folder and replaced by a one-byte stamp file carrying the server's time.
 // True only when the transfer was skipped; False after a transfer and after any failure, which
-// leaves Target as it was. Progress, when given, gets Min, Max and Value in bytes.
+// leaves Target as it was. Progress, when given, gets Min, Max and Value in bytes. Unpack, when
+// given, unpacks the package in place of UnpackArchive.
 bool DownloadFile(const QString& Url, const QString& Target, ProgressTarget* Progress, bool Unzip,
-                  const InternetSettings& Settings = ProgramInternetSettings());
+                  const InternetSettings& Settings = ProgramInternetSettings(), const PackageUnpacker& Unpack = {});
 
 // The steps of the download contract that every downloader shares.
 namespace DownloadSteps {
@@ -27,6 +33,7 @@ bool TargetIsCurrent(const QString& Target, const QDateTime& ServerTime);
 // Writes the fetched bytes in one step (creating the folder), unpacks a package into Target's
 // folder leaving a one-byte stamp file, and gives the file the server's time. False when
 // anything failed; a package that did not unpack is left with a time no server announces.
-bool StoreDownload(const QString& Target, const QByteArray& Data, bool Unzip, const QDateTime& ServerTime);
+bool StoreDownload(const QString& Target, const QByteArray& Data, bool Unzip, const QDateTime& ServerTime,
+                   const PackageUnpacker& Unpack = {});
 
 } // namespace DownloadSteps

@@ -22,6 +22,23 @@ constexpr qint64 kSizeField = 120;
 // Deflate never shrinks data by more than about 1032:1; a larger U is a lie, not a package.
 constexpr qint64 kMaxRatio = 1032;
 
+constexpr QByteArrayView kElfMagic("\x7f"
+                                   "ELF",
+                                   4);
+
+// The file's permissions (or the usual ones for a new file) with run permission wherever it is readable.
+QFileDevice::Permissions runnable(const QString& path)
+{
+    QFileDevice::Permissions permissions =
+        QFileInfo::exists(path)
+            ? QFile::permissions(path)
+            : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    permissions.setFlag(QFileDevice::ExeOwner, permissions.testFlag(QFileDevice::ReadOwner));
+    permissions.setFlag(QFileDevice::ExeGroup, permissions.testFlag(QFileDevice::ReadGroup));
+    permissions.setFlag(QFileDevice::ExeOther, permissions.testFlag(QFileDevice::ReadOther));
+    return permissions;
+}
+
 // Byte by byte: the fields are little-endian and need not be aligned.
 qint32 int32At(const char* p)
 {
@@ -113,6 +130,11 @@ std::optional<QByteArray> UncompressData(const QByteArray& Data)
 
 bool UnpackArchive(const QString& PackageFile, const QString& Folder)
 {
+    return UnpackArchive(PackageFile, Folder, UnpackSteps());
+}
+
+bool UnpackArchive(const QString& PackageFile, const QString& Folder, const UnpackSteps& Steps)
+{
     if (!FolderExists(Folder, true)) {
         return false;
     }
@@ -156,10 +178,22 @@ bool UnpackArchive(const QString& PackageFile, const QString& Folder)
         if (entry.path.contains(QLatin1Char('/')) && !folder.mkpath(QFileInfo(entry.path).path())) {
             return false;
         }
+        if (Steps.beforeWrite) {
+            Steps.beforeWrite(target);
+        }
+        const QByteArrayView bytes(data->constData() + entry.offset, entry.size);
         QSaveFile out(target);
-        if (!out.open(QIODevice::WriteOnly) || out.write(data->constData() + entry.offset, entry.size) != entry.size ||
-            !out.commit()) {
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes.data(), bytes.size()) != bytes.size()) {
             return false;
+        }
+        if (Steps.runnablePrograms && bytes.startsWith(kElfMagic)) {
+            out.setPermissions(runnable(target));
+        }
+        if (!out.commit()) {
+            return false;
+        }
+        if (Steps.afterWrite) {
+            Steps.afterWrite(target);
         }
     }
     return true;

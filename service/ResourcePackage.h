@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Resource package: N (int16), B (int32), N entry records of 124 bytes (name padded with spaces
@@ -14,6 +15,21 @@
 // that does not fit the file, a block that does not inflate to U bytes, an entry reaching beyond
 // the data, or a name that is empty, absolute or has ".." parts. A "\" in a name is a "/".
 bool UnpackArchive(const QString& PackageFile, const QString& Folder);
+
+// What a caller does around each file the unpacker writes (the updater re-registers program files).
+struct UnpackSteps
+{
+    // Before an entry's file is written, with the file's path in the folder.
+    std::function<void(const QString& path)> beforeWrite;
+    // After the file is in place.
+    std::function<void(const QString& path)> afterWrite;
+    // Entries that are ELF files (programs and libraries) get the run permission.
+    bool runnablePrograms = false;
+};
+
+// UnpackArchive with the caller's steps around each file. Each file is written to a temporary
+// file in its folder and renamed over the old one, so a running program keeps its old file.
+bool UnpackArchive(const QString& PackageFile, const QString& Folder, const UnpackSteps& Steps);
 
 // Inflates a block whose first 4 bytes are U (little-endian) and the rest one zlib stream.
 // No value when it does not inflate to exactly U bytes.

@@ -1,0 +1,347 @@
+#include "ClosedPort.h"
+#include "MsgBox.h"
+#include "ServerRegistration.h"
+#include "TestHttpServer.h"
+#include "TestPackage.h"
+#include "TestSupport.h"
+#include "Updater.h"
+#include "mMain.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Records what each call saw: the file's name and its bytes at that moment.
+class FakeRegistrar : public Registrar
+{
+public:
+    struct Call
+    {
+        QString verb;
+        QString name;
+        QByteArray content;
+        bool operator==(const Call&) const = default;
+    };
+
+    std::int32_t RegisterServer(const QString& Path) override
+    {
+        calls.push_back({"register", QFileInfo(Path).fileName(), TestSupport::readFile(Path)});
+        return ServerRegistration::Registered;
+    }
+    std::int32_t UnregisterServer(const QString& Path) override
+    {
+        calls.push_back({"unregister", QFileInfo(Path).fileName(), TestSupport::readFile(Path)});
+        return ServerRegistration::Unregistered;
+    }
+
+    std::vector<Call> calls;
+};
+
+void PrintTo(const FakeRegistrar::Call& call, std::ostream* os)
+{
+    *os << call.verb.toStdString() << " " << call.name.toStdString() << " \"" << call.content.toStdString() << "\"";
+}
+
+std::string parameterPage(const QString& path, const QString& resources)
+{
+    QString page = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Parameters>";
+    if (!path.isNull()) {
+        page += "<Parameter Id=\"DK_PATH\">" + path + "</Parameter>";
+    }
+    if (!resources.isNull()) {
+        page += "<Parameter Id=\"DK_RESOURCES\">" + resources + "</Parameter>";
+    }
+    return (page + "</Parameters>").toStdString();
+}
+
+class UpdaterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        savedConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
+        QDir().mkpath(folder());
+        for (QString* value : {&gServerURL, &gServerDomain, &DK_WS, &DK_PATH, &DK_RESOURCES, &DK_WB}) {
+            value->clear();
+        }
+        MsgBox::setHandler([this](const MsgBox::Request& request) {
+            messages.push_back(request);
+            return MsgBox::Ok;
+        });
+        serverTime = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() / 60 * 60 - 3600 + 17, Qt::UTC);
+        serveParameters(server, server.url("/svc"), server.url("/res"));
+        writeIni({server.url()});
+    }
+    void TearDown() override
+    {
+        MsgBox::setHandler({});
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+    }
+
+    QString folder() const { return home.filePath("program"); }
+    QString file(const QString& name) const { return QDir(folder()).filePath(name); }
+
+    static void serveParameters(TestHttpServer& on, const QString& path, const QString& resources)
+    {
+        const std::string page = parameterPage(path, resources);
+        on.onGet("/desktop.asp",
+                 [page](const httplib::Request&, httplib::Response& res) { res.set_content(page, "text/xml"); });
+    }
+    void servePackage(const QList<TestPackage::File>& files)
+    {
+        server.serveFile("/res/desktop.zip", TestPackage::package(files), serverTime);
+    }
+    void writeIni(const QStringList& urls)
+    {
+        QByteArray ini = "[DESKTOP]\n";
+        for (int i = 0; i < urls.size(); ++i) {
+            ini += QByteArray::number(i + 1) + "URL=" + urls[i].toUtf8() + "\n";
+        }
+        TestSupport::writeFile(file("desktop.ini"), ini);
+    }
+    void writeStamp()
+    {
+        TestSupport::writeFile(file("desktop.zip"), QByteArray(1, '\0'));
+        QFile stamp(file("desktop.zip"));
+        ASSERT_TRUE(stamp.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(stamp.setFileTime(serverTime, QFileDevice::FileModificationTime));
+    }
+
+    bool run()
+    {
+        mVersion::Environment environment;
+        environment.appPath = folder();
+        environment.registrar = &registrar;
+        environment.launch = [this](const QString& program) {
+            launched << program;
+            return true;
+        };
+        return mVersion::Main(environment);
+    }
+
+    QStringList files() const { return QDir(folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+    QTemporaryDir home;
+    QByteArray savedConfig;
+    TestHttpServer server;
+    QDateTime serverTime;
+    FakeRegistrar registrar;
+    QStringList launched;
+    std::vector<MsgBox::Request> messages;
+};
+
+TEST_F(UpdaterTest, AnUnchangedPackageIsOnlyAskedAboutAndTheTickerStarts)
+{
+    servePackage({{"desktop", "\x7f"
+                              "ELF new"}});
+    writeStamp();
+
+    EXPECT_TRUE(run());
+    EXPECT_EQ(server.count("HEAD", "/res/desktop.zip"), 1);
+    EXPECT_EQ(server.count("GET", "/res/desktop.zip"), 0);
+    EXPECT_TRUE(registrar.calls.empty());
+    EXPECT_EQ(files(), QStringList({"desktop.ini", "desktop.zip"}));
+    EXPECT_EQ(launched, QStringList{file("desktop")});
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(UpdaterTest, EachEntryIsUnregisteredReplacedAndRegisteredInPackageOrder)
+{
+    const QByteArray oldProgram = "\x7f"
+                                  "ELF old program";
+    const QByteArray newProgram = "\x7f"
+                                  "ELF new program";
+    const QByteArray library = "\x7f"
+                               "ELF library";
+    TestSupport::writeFile(file("desktop"), oldProgram);
+    QFile::setPermissions(file("desktop"), QFileDevice::Permissions(0x7755));
+    TestSupport::writeFile(file("empty"), "");
+    servePackage({{"desktop", newProgram}, {"empty", "now written"}, {"libPopup.so", library}});
+
+    EXPECT_TRUE(run());
+    const std::vector<FakeRegistrar::Call> expected = {
+        {"unregister", "desktop", oldProgram},
+        {"register", "desktop", newProgram},
+        // An existing empty file is not unregistered; a new file neither.
+        {"register", "empty", "now written"},
+        {"register", "libPopup.so", library},
+    };
+    EXPECT_EQ(registrar.calls, expected);
+    EXPECT_EQ(files(), QStringList({"desktop", "desktop.ini", "desktop.zip", "empty", "libPopup.so"}))
+        << "no temporary file is left";
+    EXPECT_EQ(QFileInfo(file("desktop.zip")).size(), 1);
+    EXPECT_TRUE(QFileInfo(file("desktop")).isExecutable());
+    EXPECT_TRUE(QFileInfo(file("libPopup.so")).isExecutable());
+    EXPECT_FALSE(QFileInfo(file("empty")).isExecutable()) << "only programs and libraries get the run permission";
+    EXPECT_EQ(launched, QStringList{file("desktop")});
+
+    // The next run finds the stamp current and writes nothing.
+    registrar.calls.clear();
+    EXPECT_TRUE(run());
+    EXPECT_EQ(server.count("GET", "/res/desktop.zip"), 1);
+    EXPECT_TRUE(registrar.calls.empty());
+    EXPECT_EQ(launched.size(), 2);
+}
+
+TEST_F(UpdaterTest, AFailedDownloadLeavesTheOldFilesAndStillStartsTheTicker)
+{
+    server.onGet("/res/error.zip", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 500;
+        res.set_content("server error", "text/html");
+    });
+    server.onGet("/res/cut.zip", [](const httplib::Request& req, httplib::Response& res) {
+        if (req.method == "HEAD") {
+            return;
+        }
+        res.set_content_provider(100000, "application/octet-stream",
+                                 [](size_t offset, size_t, httplib::DataSink& sink) {
+                                     if (offset >= 50000) {
+                                         return false;
+                                     }
+                                     const std::string piece(10000, 'c');
+                                     sink.write(piece.data(), piece.size());
+                                     return true;
+                                 });
+    });
+    QByteArray broken = TestPackage::package({{"desktop", "\x7f"
+                                                          "ELF new"}});
+    broken.chop(10);
+    server.serveFile("/res/broken.zip", broken, serverTime);
+    ClosedPort closed;
+
+    const struct
+    {
+        const char* name;
+        QString resources;
+        QString package;
+    } cases[] = {
+        {"error status", server.url("/res"), "error.zip"},
+        {"cut transfer", server.url("/res"), "cut.zip"},
+        {"not served", server.url("/res"), "missing.zip"},
+        {"package that does not inflate", server.url("/res"), "broken.zip"},
+        {"resources server down", QStringLiteral("http://127.0.0.1:%1/res").arg(closed.port()), "desktop.zip"},
+    };
+    for (const auto& c : cases) {
+        // The package name stands in for desktop.zip on this server.
+        server.onGet("/res/desktop.zip", [&](const httplib::Request& req, httplib::Response& res) {
+            res.set_redirect(("/res/" + c.package).toStdString());
+            (void)req;
+        });
+        serveParameters(server, server.url("/svc"), c.resources);
+        QFile::remove(file("desktop.zip"));
+        TestSupport::writeFile(file("desktop"), "old program");
+        launched.clear();
+        server.clearRequests();
+
+        EXPECT_TRUE(run()) << c.name;
+        if (c.resources.startsWith(server.url())) {
+            EXPECT_EQ(server.count("GET", "/res/" + c.package.toStdString()), 1) << c.name;
+        }
+        EXPECT_EQ(TestSupport::readFile(file("desktop")), "old program") << c.name;
+        EXPECT_TRUE(registrar.calls.empty()) << c.name;
+        EXPECT_EQ(launched, QStringList{file("desktop")}) << c.name;
+        EXPECT_TRUE(messages.empty()) << c.name;
+    }
+}
+
+TEST_F(UpdaterTest, ServerSearch)
+{
+    TestHttpServer second;
+    ClosedPort closed;
+    const QString nowhere = QStringLiteral("http://127.0.0.1:%1").arg(closed.port());
+    const struct
+    {
+        const char* name;
+        QStringList urls;
+        std::string page;     // the first server's page
+        bool started;         //
+        TestHttpServer* from; // where the package comes from
+        QString path;         // DK_PATH afterwards
+    } cases[] = {
+        {"the first server without DK_PATH, the second with it",
+         {server.url(), second.url()},
+         parameterPage({}, server.url("/wrong")),
+         true,
+         &second,
+         second.url("/svc")},
+        {"a server that does not answer is passed over",
+         {nowhere, second.url()},
+         {},
+         true,
+         &second,
+         second.url("/svc")},
+        {"%DOMAIN% in any case is the server's host and port",
+         {server.url()},
+         parameterPage("http://%DOMAIN%/svc", "http://%DoMaIn%/res"),
+         true,
+         &server,
+         server.url("/svc")},
+        {"no server answers", {nowhere}, {}, false, nullptr, {}},
+        {"the list ends at the first empty key",
+         {"", server.url()},
+         parameterPage("/svc", server.url("/res")),
+         false,
+         nullptr,
+         {}},
+    };
+    serveParameters(second, second.url("/svc"), second.url("/res"));
+    for (const auto& c : cases) {
+        for (QString* value : {&gServerURL, &DK_PATH, &DK_RESOURCES, &DK_WS}) {
+            value->clear();
+        }
+        server.clearRequests();
+        second.clearRequests();
+        messages.clear();
+        launched.clear();
+        const std::string page = c.page;
+        server.onGet("/desktop.asp",
+                     [page](const httplib::Request&, httplib::Response& res) { res.set_content(page, "text/xml"); });
+        server.serveFile("/res/desktop.zip", TestPackage::package({{"readme", "a"}}), serverTime);
+        second.serveFile("/res/desktop.zip", TestPackage::package({{"readme", "b"}}), serverTime);
+        QFile::remove(file("desktop.zip"));
+        writeIni(c.urls);
+
+        EXPECT_EQ(run(), c.started) << c.name;
+        if (c.started) {
+            EXPECT_EQ(c.from->count("GET", "/res/desktop.zip"), 1) << c.name;
+            EXPECT_EQ(DK_PATH, c.path) << c.name;
+            EXPECT_EQ(launched, QStringList{file("desktop")}) << c.name;
+            EXPECT_TRUE(messages.empty()) << c.name;
+        } else {
+            EXPECT_TRUE(launched.isEmpty()) << c.name;
+            ASSERT_EQ(messages.size(), 1u) << c.name;
+            EXPECT_EQ(messages[0].text, "Server cannot be contacted");
+            EXPECT_EQ(messages[0].title, "Oddmark");
+            EXPECT_EQ(messages[0].icon, MsgBox::Icon::Critical);
+            EXPECT_EQ(server.count("GET", "/res/desktop.zip") + second.count("GET", "/res/desktop.zip"), 0);
+        }
+    }
+}
+
+TEST_F(UpdaterTest, HostileEntryNamesAreRefusedBeforeAnythingIsWritten)
+{
+    const QString outside = home.filePath("outside");
+    for (const QByteArray& name :
+         {QByteArray("../outside"), outside.toUtf8(), QByteArray("sub/../../outside"), QByteArray("..\\outside")}) {
+        TestSupport::writeFile(file("desktop"), "old program");
+        QFile::remove(file("desktop.zip"));
+        servePackage({{"desktop", "\x7f"
+                                  "ELF new"},
+                      {name, "escaped"}});
+        launched.clear();
+
+        EXPECT_TRUE(run()) << name.toStdString();
+        EXPECT_FALSE(QFile::exists(outside)) << name.toStdString();
+        EXPECT_EQ(TestSupport::readFile(file("desktop")), "old program") << name.toStdString();
+        EXPECT_TRUE(registrar.calls.empty()) << name.toStdString();
+        EXPECT_EQ(launched, QStringList{file("desktop")}) << name.toStdString();
+    }
+}
+
+} // namespace

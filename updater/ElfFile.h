@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+// What an ELF file is, read from its headers without loading it.
+class ElfFile
+{
+public:
+    enum class Kind
+    {
+        NotLoadable, // not ELF, or not for this machine
+        Executable,  // a program (position-dependent or PIE)
+        Library,
+    };
+
+    // Reads the file's headers and its dynamic symbols.
+    static ElfFile inspect(const QString& path);
+
+    Kind kind() const { return m_kind; }
+    // True when the file defines a function of that name in its dynamic symbol table.
+    bool exportsFunction(QByteArrayView name) const;
+
+private:
+    Kind m_kind = Kind::NotLoadable;
+    QList<QByteArray> m_functions;
+};

@@ -1,0 +1,29 @@
+// regentry register|unregister LIBRARY: calls the library's DllRegisterServer (DllUnregisterServer)
+// for the updater, which runs it in its own process group and stops it after a time-out. The exit
+// status says how far it got; the entry's own result is not looked at.
+#include "RegEntryStatus.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+
+int main(int argc, char** argv)
+{
+    if (argc != 3 || (std::strcmp(argv[1], "register") != 0 && std::strcmp(argv[1], "unregister") != 0)) {
+        std::fprintf(stderr, "usage: regentry register|unregister LIBRARY\n");
+        return ServerRegistration::HelperUsage;
+    }
+    const bool unregister = std::strcmp(argv[1], "unregister") == 0;
+    void* library = dlopen(argv[2], RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        std::fprintf(stderr, "regentry: %s\n", dlerror());
+        return ServerRegistration::HelperDoesNotLoad;
+    }
+    void* entry = dlsym(library, unregister ? "DllUnregisterServer" : "DllRegisterServer");
+    if (!entry) {
+        return ServerRegistration::HelperNoEntry;
+    }
+    reinterpret_cast<std::int32_t (*)()>(entry)();
+    return ServerRegistration::HelperEntryReturned;
+}

@@ -1,0 +1,107 @@
+#include "Updater.h"
+
+#include "Cini.h"
+#include "Download.h"
+#include "MsgBox.h"
+#include "ProgressBar.h"
+#include "RegistryHandler.h"
+#include "ResourcePackage.h"
+#include "Routines.h"
+#include "ServerParameters.h"
+#include "ServerRegistration.h"
+#include "frmProgress.h"
+#include "mMain.h"
+
+#include <QPointer>
+
+namespace mVersion {
+namespace {
+
+InternetSettings readInternetSettings()
+{
+    const InternetSettings settings = RegistryInternetSettings(RegistryHandler());
+    gProxyEnable = settings.proxyEnable;
+    gUserAgent = settings.userAgent;
+    if (gProxyEnable) {
+        gProxyServer = settings.proxyServer;
+    }
+    return settings;
+}
+
+// The first server in desktop.ini's list whose parameter page names DK_PATH; false when the list
+// ends first.
+bool findServer(const InternetSettings& settings)
+{
+    Cini ini;
+    ini.setFileName(gAppPath + QStringLiteral("/desktop.ini"));
+    ini.setApplicationKey(QStringLiteral("DESKTOP"));
+    for (int n = 1;; ++n) {
+        gServerURL = ini.GetValue(QString::number(n) + QStringLiteral("URL"), QString());
+        if (gServerURL.isEmpty()) {
+            return false;
+        }
+        LoadServerParameters(gServerURL + QStringLiteral("/desktop.asp"), settings);
+        if (!DK_PATH.isEmpty()) {
+            return true;
+        }
+    }
+}
+
+QString domainOf(const QString& url)
+{
+    const qsizetype scheme = url.indexOf(QStringLiteral("://"));
+    if (scheme < 0) {
+        return {};
+    }
+    const qsizetype start = scheme + 3;
+    const qsizetype slash = url.indexOf(u'/', start);
+    return slash < 0 ? url.mid(start) : url.mid(start, slash - start);
+}
+
+} // namespace
+
+bool UnpackAndRegister(const QString& PackageFile, const QString& Folder, Registrar& registrar)
+{
+    UnpackSteps steps;
+    steps.beforeWrite = [&registrar](const QString& path) {
+        if (FileExists(path)) {
+            registrar.UnregisterServer(path);
+        }
+    };
+    steps.afterWrite = [&registrar](const QString& path) { registrar.RegisterServer(path); };
+    steps.runnablePrograms = true;
+    return UnpackArchive(PackageFile, Folder, steps);
+}
+
+bool Main(const Environment& environment)
+{
+    gAppPath = environment.appPath;
+    const InternetSettings settings = readInternetSettings();
+    if (!findServer(settings)) {
+        MsgBox::show(QStringLiteral("Server cannot be contacted"), QStringLiteral("Oddmark"), MsgBox::Icon::Critical);
+        return false;
+    }
+    gServerDomain = domainOf(gServerURL);
+    for (QString* value : {&DK_RESOURCES, &DK_PATH, &DK_WS}) {
+        value->replace(QStringLiteral("%domain%"), gServerDomain, Qt::CaseInsensitive);
+    }
+
+    QPointer<frmProgress> progress = new frmProgress;
+    progress->setAction(QStringLiteral("Checking for new version..."));
+    Registrar* registrar = environment.registrar;
+    DownloadFile(DK_RESOURCES + QStringLiteral("/desktop.zip"), gAppPath + QStringLiteral("/desktop.zip"), progress->pb,
+                 true, settings, [registrar](const QString& package, const QString& folder) {
+                     return registrar && UnpackAndRegister(package, folder, *registrar);
+                 });
+    if (progress) {
+        progress->close();
+        delete progress;
+    }
+
+    if (environment.launch) {
+        environment.launch(gAppPath + QStringLiteral("/desktop"));
+    }
+    return true;
+}
+
+} // namespace mVersion
