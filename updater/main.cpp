@@ -1,5 +1,6 @@
 #include "Pump.h"
 #include "ServerRegistration.h"
+#include "Startup.h"
 #include "Updater.h"
 
 #include <QApplication>
@@ -9,6 +10,10 @@
 
 int main(int argc, char** argv)
 {
+    const QByteArray platform = Startup::PlatformPlugins(qgetenv("QT_QPA_PLATFORM"), qgetenv("WAYLAND_DISPLAY"));
+    if (!platform.isEmpty()) {
+        qputenv("QT_QPA_PLATFORM", platform);
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Upkeeper"));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -29,6 +34,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "upkeeper: started %s (pid %lld)\n", qPrintable(program), pid);
         return true;
     };
-    mVersion::Main(environment);
-    return 0;
+    // Without a server nothing was started: the status tells a launcher so, as the ticker's does.
+    return mVersion::Main(environment) ? 0 : Startup::NoServerExitCode;
 }
