@@ -33,10 +33,13 @@ QSize PopupScreen::fullScreenClient() const
     return {usable.x() + usable.width(), usable.y() + usable.height() - CaptionHeight};
 }
 
-QSize PopupScreen::screenSize() const
+QRect PopupScreen::screenGeometry(QPoint point) const
 {
-    const QScreen* screen = screenUnderCursor();
-    return screen ? screen->geometry().size() : QSize();
+    const QScreen* screen = QGuiApplication::screenAt(point);
+    if (!screen) {
+        screen = screenUnderCursor();
+    }
+    return screen ? screen->geometry() : QRect();
 }
 
 QPoint PopupScreen::cursorPos() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 
 #include <memory>
@@ -13,8 +14,9 @@ public:
     // The client size of a full-screen window: where the usable screen ends at the right and bottom,
     // less a caption's height; alerts rise from just below it.
     virtual QSize fullScreenClient() const;
-    // The whole screen that balloons are kept on.
-    virtual QSize screenSize() const;
+    // The whole screen holding point (else the one under the pointer), in desktop coordinates:
+    // balloons are kept on it.
+    virtual QRect screenGeometry(QPoint point) const;
     virtual QPoint cursorPos() const;
 
     static const PopupScreen& current();

@@ -228,15 +228,17 @@ void frmBalloon::place(bool atMouse, int x, int y)
 {
     const PopupScreen& screen = PopupScreen::current();
     const QPoint tail = atMouse ? screen.cursorPos() : QPoint(x, y);
+    // Placed in the own coordinates of the screen holding the tail, which need not start at 0,0.
+    const QRect area = screen.screenGeometry(tail);
     // Twips in full integers: no 16-bit limit on large screens.
-    const qint64 screenWidth = qint64(screen.screenSize().width()) * Twips::TwipsPerPixelX;
-    const qint64 screenHeight = qint64(screen.screenSize().height()) * Twips::TwipsPerPixelY;
-    const qint64 tailX = qint64(tail.x()) * Twips::TwipsPerPixelX;
-    const qint64 tailY = qint64(tail.y()) * Twips::TwipsPerPixelY;
+    const qint64 screenWidth = qint64(area.width()) * Twips::TwipsPerPixelX;
+    const qint64 screenHeight = qint64(area.height()) * Twips::TwipsPerPixelY;
+    const qint64 tailX = qint64(tail.x() - area.x()) * Twips::TwipsPerPixelX;
+    const qint64 tailY = qint64(tail.y() - area.y()) * Twips::TwipsPerPixelY;
     // The tail's tip is 16 pixels in from the left edge.
     const qint64 left = tailX - 240 + m_width <= screenWidth - 50 ? tailX - 240 : screenWidth - m_width - 50;
     const qint64 top = tailY + m_height <= screenHeight - 420 ? tailY : screenHeight - m_height - 420;
-    move(px(left), px(top));
+    move(area.topLeft() + QPoint(px(left), px(top)));
 }
 
 void frmBalloon::showBalloon(QObject* FormX, bool vbMod)

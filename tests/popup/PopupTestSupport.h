@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
@@ -17,15 +18,29 @@
 #include <memory>
 #include <stdexcept>
 
-// A fixed screen: 1024 by 768 pixels, the full-screen client area 1024 by 738.
+// Fixed screens: 1024 by 768 pixels at 0,0, the full-screen client area 1024 by 738, and any
+// further monitors.
 class FixedScreen : public PopupScreen
 {
 public:
     QSize client{1024, 738};
-    QSize screen{1024, 768};
+    QList<QRect> screens{{0, 0, 1024, 768}};
     QPoint cursor{300, 200};
     QSize fullScreenClient() const override { return client; }
-    QSize screenSize() const override { return screen; }
+    QRect screenGeometry(QPoint point) const override
+    {
+        for (const QRect& screen : screens) {
+            if (screen.contains(point)) {
+                return screen;
+            }
+        }
+        for (const QRect& screen : screens) {
+            if (screen.contains(cursor)) {
+                return screen;
+            }
+        }
+        return screens.value(0);
+    }
     QPoint cursorPos() const override { return cursor; }
 };
 

@@ -196,28 +196,37 @@ TEST_F(BalloonTest, PlacementKeepsTheBalloonOnScreen)
     const int h = size->heightTwips();
     delete size.data();
     const auto at = [](qint64 twips) { return int(qRound(twips / 15.0)); };
+    const QRect single(0, 0, 1024, 768);
+    const QRect large(0, 0, 4000, 3000);
+    // A second monitor right of the first and one left of it: neither starts at 0,0.
+    const QRect right(1024, -100, 1280, 1024);
+    const QRect left(-1280, 0, 1280, 1024);
     const struct
     {
-        QSize screen;
+        QList<QRect> screens;
         bool atMouse;
         QPoint given;
         QPoint cursor;
         QPoint topLeft;
     } cases[] = {
         // the tail's tip lands on the given point
-        {{1024, 768}, false, {100, 100}, {5, 5}, {100 - 16, 100}},
+        {{single}, false, {100, 100}, {5, 5}, {100 - 16, 100}},
         // the mouse wins when asked for, or when either given value is 0
-        {{1024, 768}, true, {100, 100}, {300, 200}, {300 - 16, 200}},
-        {{1024, 768}, false, {100, 0}, {300, 200}, {300 - 16, 200}},
+        {{single}, true, {100, 100}, {300, 200}, {300 - 16, 200}},
+        {{single}, false, {100, 0}, {300, 200}, {300 - 16, 200}},
         // near the right and bottom edges it moves left of and above the point
-        {{1024, 768}, false, {1000, 100}, {5, 5}, {at(1024 * 15 - w - 50), 100}},
-        {{1024, 768}, false, {100, 760}, {5, 5}, {84, at(768 * 15 - h - 420)}},
+        {{single}, false, {1000, 100}, {5, 5}, {at(1024 * 15 - w - 50), 100}},
+        {{single}, false, {100, 760}, {5, 5}, {84, at(768 * 15 - h - 420)}},
         // twips beyond 16 bits on a large screen
-        {{4000, 3000}, false, {3000, 2500}, {5, 5}, {2984, 2500}},
-        {{4000, 3000}, false, {3990, 2990}, {5, 5}, {at(4000 * 15 - w - 50), at(3000 * 15 - h - 420)}},
+        {{large}, false, {3000, 2500}, {5, 5}, {2984, 2500}},
+        {{large}, false, {3990, 2990}, {5, 5}, {at(4000 * 15 - w - 50), at(3000 * 15 - h - 420)}},
+        // on the pointer's monitor, kept on it by that monitor's own edges
+        {{single, right}, true, {}, {1500, 300}, {1500 - 16, 300}},
+        {{single, right}, true, {}, {2290, 900}, {1024 + at(1280 * 15 - w - 50), -100 + at(1024 * 15 - h - 420)}},
+        {{single, left}, true, {}, {-10, 1000}, {-1280 + at(1280 * 15 - w - 50), at(1024 * 15 - h - 420)}},
     };
     for (const auto& c : cases) {
-        screen->screen = c.screen;
+        screen->screens = c.screens;
         screen->cursor = c.cursor;
         const auto b = pop({.Message = "m",
                             .PutAtCurrentMousePos = c.atMouse,

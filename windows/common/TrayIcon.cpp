@@ -2,6 +2,8 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
@@ -13,11 +15,25 @@ bool hostSendsSingleActivations()
     return bus.isConnected() && bus.interface() &&
            bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")).value();
 }
+
+bool notificationServerReadsMarkUp()
+{
+    // Balloons through a StatusNotifier host go out as desktop notifications.
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("GetCapabilities"));
+    const QDBusReply<QStringList> reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
+    return reply.isValid() && reply.value().contains(QStringLiteral("body-markup"));
+}
 } // namespace
 
-TrayIcon::TrayIcon(Host host, QObject* parent) : QObject(parent), m_icon(std::make_unique<QSystemTrayIcon>())
+TrayIcon::TrayIcon(Host host, QObject* parent, BalloonReader reader)
+    : QObject(parent), m_icon(std::make_unique<QSystemTrayIcon>())
 {
-    m_singleActivations = host == Host::SingleActivationsOnly || (host == Host::Auto && hostSendsSingleActivations());
+    const bool busHost = (host == Host::Auto || reader == BalloonReader::Auto) && hostSendsSingleActivations();
+    m_singleActivations = host == Host::SingleActivationsOnly || (host == Host::Auto && busHost);
+    m_readsMarkUp = reader == BalloonReader::MarkUp ||
+                    (reader == BalloonReader::Auto && busHost && notificationServerReadsMarkUp());
     connect(m_icon.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) { activate(reason); });
 }
@@ -26,7 +42,7 @@ TrayIcon::~TrayIcon() = default;
 
 void TrayIcon::Enable(bool enable)
 {
-    m_enabled = enable;
+    Q_UNUSED(enable);
 }
 
 void TrayIcon::AddIcon(QWidget* Form, int Id, const QString& Title)
@@ -44,7 +60,12 @@ void TrayIcon::ShowBalloon(int Icon, const QString& Text, const QString& Title, 
     static const QSystemTrayIcon::MessageIcon icons[] = {QSystemTrayIcon::NoIcon, QSystemTrayIcon::Information,
                                                          QSystemTrayIcon::Warning, QSystemTrayIcon::Critical};
     const auto icon = Icon >= 0 && Icon <= 3 ? icons[Icon] : QSystemTrayIcon::NoIcon;
-    m_icon->showMessage(Title, Text, icon, Milliseconds);
+    m_icon->showMessage(Title, balloonText(Text), icon, Milliseconds);
+}
+
+QString TrayIcon::balloonText(const QString& Text) const
+{
+    return m_readsMarkUp ? Text.toHtmlEscaped() : Text;
 }
 
 void TrayIcon::RemoveIcon()

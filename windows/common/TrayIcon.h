@@ -33,7 +33,16 @@ public:
         SingleActivationsOnly,
     };
 
-    explicit TrayIcon(Host host = Host::Auto, QObject* parent = nullptr);
+    // Who reads a balloon's text: Qt's own balloon shows it as it is; a notification server may
+    // take it as mark-up. Auto asks the session bus.
+    enum class BalloonReader
+    {
+        Auto,
+        PlainText,
+        MarkUp,
+    };
+
+    explicit TrayIcon(Host host = Host::Auto, QObject* parent = nullptr, BalloonReader reader = BalloonReader::Auto);
     ~TrayIcon() override;
 
     // Nothing observable; kept because callers make it the first call.
@@ -44,6 +53,8 @@ public:
     // 3 error. Returns at once.
     void ShowBalloon(int Icon, const QString& Text, const QString& Title, int Milliseconds);
     void RemoveIcon();
+    // Text as the balloon's reader must get it to show it as it stands (served text is plain text).
+    QString balloonText(const QString& Text) const;
 
     bool isShown() const;
     bool singleActivationsOnly() const { return m_singleActivations; }
@@ -56,6 +67,6 @@ signals:
 
 private:
     std::unique_ptr<QSystemTrayIcon> m_icon;
-    bool m_enabled = false;
     bool m_singleActivations = false;
+    bool m_readsMarkUp = false;
 };

@@ -152,6 +152,16 @@ TEST(TrayIcon, ActivationsBecomeMouseMessages)
     EXPECT_EQ(spy.count(), 0);
 }
 
+TEST(TrayIcon, ServedBalloonTextIsShownAsItStands)
+{
+    // A notification server that reads mark-up would make this bold, or drop it as a bad tag.
+    const QString served = "<b>Bets</b> & <a href=\"x\">more</a>";
+    TrayIcon markUp(TrayIcon::Host::SendsDoubleClicks, nullptr, TrayIcon::BalloonReader::MarkUp);
+    EXPECT_EQ(markUp.balloonText(served), "&lt;b&gt;Bets&lt;/b&gt; &amp; &lt;a href=&quot;x&quot;&gt;more&lt;/a&gt;");
+    TrayIcon plain(TrayIcon::Host::SendsDoubleClicks, nullptr, TrayIcon::BalloonReader::PlainText);
+    EXPECT_EQ(plain.balloonText(served), served);
+}
+
 class StartupTest : public WindowsFixture
 {
 protected:
