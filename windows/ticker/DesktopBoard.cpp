@@ -2,6 +2,7 @@
 
 #include "MsgScroller.h"
 #include "WindowBuilder.h"
+#include "frmBar.h"
 #include "frmDesktop.h"
 #include "mMain.h"
 #include "ucFormattedLabel.h"
@@ -17,8 +18,12 @@ DesktopBoard::DesktopBoard(frmDesktop& desktop, BoardCycle::Services services)
                   [this](int k) { return m_desktop.mqMarquee()->at(k); },
                   [this] { return moduleObjects(); },
                   [this] { return m_desktop.Bar(); },
-                  // The board window takes the new records when it is open; this program has none yet.
-                  [] {},
+                  // The open board window takes the new records.
+                  [] {
+                      if (gBarForm) {
+                          gBarForm->Board();
+                      }
+                  },
               },
               desktop.BoardBusy, m_game, std::move(services))
 {}

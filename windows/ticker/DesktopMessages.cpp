@@ -3,6 +3,7 @@
 #include "MsgScroller.h"
 #include "TrayIcon.h"
 #include "WindowBuilder.h"
+#include "frmBar.h"
 #include "frmDesktop.h"
 
 #include <QPointer>
@@ -32,7 +33,7 @@ QObject* DesktopMessages::form()
 
 bool DesktopMessages::hasBoardWindow() const
 {
-    return false;
+    return !gBarForm.isNull();
 }
 
 bool DesktopMessages::Bar() const
@@ -40,7 +41,12 @@ bool DesktopMessages::Bar() const
     return m_desktop.Bar();
 }
 
-void DesktopMessages::unloadBoardWindow() {}
+void DesktopMessages::unloadBoardWindow()
+{
+    QPointer<QWidget> board = gBarForm.data();
+    gBarForm = nullptr;
+    unload(board);
+}
 
 bool DesktopMessages::hasBrowserWindow() const
 {

@@ -11,6 +11,7 @@
 #include "Pictures.h"
 #include "ProgressBar.h"
 #include "Pump.h"
+#include "SoundButtonPictures.h"
 #include "WebServiceWorker.h"
 #include "WindowBuilder.h"
 #include "XmlDocument.h"
@@ -20,33 +21,9 @@
 
 #include <QEvent>
 #include <QMenu>
-#include <QPainter>
-#include <QPolygon>
 #include <QWindow>
 
 namespace {
-
-// The sound button's four pictures: on, on under the pointer, off, off under the pointer.
-QPixmap soundPicture(bool on, bool coloured)
-{
-    QPixmap picture(16, 16);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    const QColor ink = coloured ? QColor(0, 120, 215) : QColor(110, 110, 110);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(ink);
-    painter.drawPolygon(QPolygon({{2, 6}, {5, 6}, {9, 2}, {9, 14}, {5, 10}, {2, 10}}));
-    painter.setPen(QPen(on ? ink : QColor(200, 0, 0), 1.5));
-    painter.setBrush(Qt::NoBrush);
-    if (on) {
-        painter.drawArc(QRect(8, 5, 4, 6), -60 * 16, 120 * 16);
-        painter.drawArc(QRect(8, 3, 7, 10), -60 * 16, 120 * 16);
-    } else {
-        painter.drawLine(11, 5, 15, 11);
-        painter.drawLine(15, 5, 11, 11);
-    }
-    return picture;
-}
 
 bool sameTag(const QString& a, const char* b)
 {
@@ -73,10 +50,9 @@ frmDesktop::frmDesktop(Services services, QWidget* parent) : SkinnedForm(parent)
     m_picSound->hide();
     picTab = new ImageControl(this);
     picTab->hide();
-    m_ilSound[0] = soundPicture(true, false);
-    m_ilSound[1] = soundPicture(true, true);
-    m_ilSound[2] = soundPicture(false, false);
-    m_ilSound[3] = soundPicture(false, true);
+    for (int image = 1; image <= 4; ++image) {
+        m_ilSound[image - 1] = SoundButtonPicture(image);
+    }
 
     mnuPopup = new QMenu(QStringLiteral("Popup"), this);
     mnuHide = mnuPopup->addAction(QStringLiteral("Hide"));

@@ -1,0 +1,325 @@
+#include "AnimateWindow.h"
+#include "EndProgram.h"
+#include "GameInfo.h"
+#include "LabelFades.h"
+#include "ModuleWorker.h"
+#include "PreferencesSeam.h"
+#include "Settings.h"
+#include "WindowBuilder.h"
+#include "WindowsFixture.h"
+#include "frmBar.h"
+#include "frmDesktop.h"
+#include "ucFormattedLabel.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+
+#include <algorithm>
+
+namespace {
+
+using ModuleWorker::row;
+
+// Actions of the board's hot spots, each a 10 x 10 square at x = 20 * its position.
+const int kActions[] = {202, 203, 204, 205, 207, 208, 212, 213, 214, 215};
+
+QPoint inside(int action)
+{
+    for (int i = 0; i < int(std::size(kActions)); ++i) {
+        if (kActions[i] == action) {
+            return {20 * i + 5, 5};
+        }
+    }
+    return {};
+}
+
+QString boardRows()
+{
+    QString rows =
+        row(108, SkinComponent, 0, "<Image>board.png</Image>") +
+        row(108, LabelComponent, GameInfo::GameLabelAction, "<X>10</X><Y>20</Y><Width>180</Width><Height>20</Height>") +
+        row(108, SoundButtonComponent, 0, "<X>180</X><Y>2</Y>");
+    for (int i = 0; i < int(std::size(kActions)); ++i) {
+        const int x = 20 * i;
+        rows += row(108, HotSpotComponent, kActions[i],
+                    QString("<Coordenates>%1,0;%2,0;%2,10;%1,10</Coordenates>").arg(x).arg(x + 10));
+    }
+    return rows;
+}
+
+// The ticker's part in the board's closing: it closes the board again and ends the program.
+class Ticker : public frmDesktop
+{
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        ++closes;
+        if (gBarForm) {
+            gBarForm->close();
+        }
+        EndProgram::end(0);
+        event->accept();
+    }
+
+public:
+    int closes = 0;
+};
+
+class BoardWindowTest : public WindowsFixture
+{
+protected:
+    void SetUp() override
+    {
+        WindowsFixture::SetUp();
+        DK_PATH = "http://svc";
+        DK_WS = "http://ws";
+        writePicture("board.png", {220, 50}, Qt::darkBlue);
+        log.rows = boardRows();
+        AnimateWindow::setPacer([](int) { QApplication::processEvents(); });
+        LabelFades::setStepPause([] {});
+        EndProgram::setHandler([this](int) { ++ends; });
+        PreferencesSeam::setOpener([this](QWidget* owner, bool modal) {
+            preferences << QString("%1 %2").arg(owner == gBarForm.data()).arg(modal);
+        });
+        ticker = std::make_unique<Ticker>();
+        gDesktopForm = ticker.get();
+        ticker->setBar(true);
+        gBoard.clear();
+        for (int i = 1; i <= 10; ++i) {
+            gBoard.append(CycleTestSupport::boardGame(i));
+        }
+    }
+    void TearDown() override
+    {
+        delete gBarForm.data();
+        gDesktopForm = nullptr;
+        ticker.reset();
+        PreferencesSeam::setOpener({});
+        EndProgram::setHandler({});
+        EndProgram::reset();
+        LabelFades::setStepPause({});
+        AnimateWindow::setPacer({});
+        gBoard.clear();
+        WindowsFixture::TearDown();
+    }
+
+    // A board window opened as the ticker opens it.
+    frmBar* open()
+    {
+        gBarForm = new frmBar(frmBar::Services{ModuleWorker::factory(log)});
+        gBarForm->move(40, 30);
+        gBarForm->setModule(108);
+        gBarForm->Board();
+        gBarForm->show();
+        return gBarForm;
+    }
+
+    void click(frmBar* board, int action)
+    {
+        board->Form_MouseMove(inside(action));
+        ASSERT_TRUE(board->OverHotSpot) << action;
+        board->Form_MouseDown(Qt::LeftButton);
+    }
+
+    int rowsOf(int module) const
+    {
+        return int(
+            std::count_if(gHotSpots.begin(), gHotSpots.end(), [&](const HotSpot& r) { return r.Module == module; }));
+    }
+
+    ModuleWorker::Log log;
+    std::unique_ptr<Ticker> ticker;
+    int ends = 0;
+    QStringList preferences;
+};
+
+TEST_F(BoardWindowTest, ModuleIsFetchedOnceAndTheWindowBuiltEachTime)
+{
+    frmBar* first = open();
+    EXPECT_EQ(log.requests,
+              QStringList{"Module http://svc/Common.asmx http://ws/Common getObjectsByModule pModule~108"});
+    EXPECT_EQ(first->Module(), 108);
+    EXPECT_EQ(first->size(), QSize(220, 50));
+    EXPECT_EQ(first->txt()->count(), 1);
+    EXPECT_EQ(rowsOf(108), int(std::size(kActions)));
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_DOUBLE_EQ(first->windowOpacity(), 1.0);
+    EXPECT_TRUE(first->tmBoard.isActive());
+    EXPECT_EQ(first->tmBoard.interval(), 3000);
+    first->close();
+    EXPECT_EQ(rowsOf(108), 0);
+    delete first;
+
+    frmBar* second = open();
+    EXPECT_EQ(log.requests.size(), 1);
+    EXPECT_EQ(gModules.size(), 1);
+    EXPECT_EQ(second->txt()->count(), 1);
+    EXPECT_EQ(rowsOf(108), int(std::size(kActions)));
+}
+
+TEST_F(BoardWindowTest, HotSpotActions)
+{
+    struct Case
+    {
+        int action;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {202, "hidden bHide"}, {204, "closed ended"}, {207, "game 10"}, {208, "game 2"},  {212, "preferences"},
+        {215, "closed back"},  {203, "nothing"},      {205, "nothing"}, {213, "nothing"}, {214, "nothing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        ticker->setBar(true);
+        ticker->hide();
+        ticker->bHide = false;
+        ends = 0;
+        EndProgram::reset();
+        preferences.clear();
+        frmBar* board = open();
+        board->tmBoard_Timer(); // game 1
+        ASSERT_EQ(board->gameInfo().GameIndex(), 1);
+        click(board, c.action);
+
+        QStringList outcome;
+        if (!board->isVisible()) {
+            outcome << (gHotSpots.isEmpty() ? "closed" : "hidden");
+        }
+        if (ticker->bHide) {
+            outcome << "bHide";
+        }
+        if (ends == 1) {
+            outcome << "ended";
+        }
+        if (!ticker->Bar() && ticker->isVisible()) {
+            outcome << "back";
+        }
+        if (board->gameInfo().GameIndex() != 1) {
+            outcome << QString("game %1").arg(board->gameInfo().GameIndex());
+            EXPECT_EQ(board->gameInfo().TimerTag(), "Manual");
+        }
+        if (preferences == QStringList{"1 1"}) {
+            outcome << "preferences";
+        }
+        EXPECT_EQ(outcome.join(" "), QString(c.outcome) == "nothing" ? "" : c.outcome);
+        delete board;
+        gHotSpots.clear();
+        if (!gDesktopForm) {
+            gDesktopForm = ticker.get();
+        }
+    }
+}
+
+TEST_F(BoardWindowTest, BackPutsTheTickerWhereTheBoardWasDragged)
+{
+    frmBar* board = open();
+    board->move(310, 205);
+    click(board, 215);
+    EXPECT_FALSE(ticker->Bar());
+    EXPECT_TRUE(ticker->isVisible());
+    EXPECT_EQ(ticker->pos(), QPoint(310, 205));
+    EXPECT_FALSE(board->EndProgram);
+    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(ticker->closes, 0);
+}
+
+TEST_F(BoardWindowTest, CloseEndsTheProgramOnceThroughTheTicker)
+{
+    frmBar* board = open();
+    int fades = 0;
+    AnimateWindow::setPacer([&](int) {
+        ++fades;
+        QApplication::processEvents();
+    });
+    click(board, 204);
+    const int fadeOut = fades;
+    EXPECT_GT(fadeOut, 0);
+    // The ticker's closing closed the board again: that second close did nothing.
+    EXPECT_EQ(ticker->closes, 1);
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(board->EndProgram);
+    EXPECT_TRUE(gDesktopForm.isNull());
+    board->close();
+    EXPECT_EQ(fades, fadeOut);
+    EXPECT_EQ(ends, 1);
+}
+
+TEST_F(BoardWindowTest, NewRecordsUnderTheShownGame)
+{
+    frmBar* board = open();
+    for (int i = 0; i < 9; ++i) {
+        board->gameInfo().Page(GameInfo::NextGame);
+    }
+    ASSERT_EQ(board->gameInfo().GameIndex(), 9);
+    gBoard.resize(5);
+    board->Board();
+    EXPECT_EQ(board->BoardGames.size(), 5);
+    EXPECT_EQ(board->gameInfo().GameIndex(), 9);
+    board->tmBoard_Timer(); // held by the page by hand
+    EXPECT_EQ(board->gameInfo().GameIndex(), 9);
+    board->tmBoard_Timer();
+    EXPECT_EQ(board->gameInfo().GameIndex(), 1);
+    board->gameInfo().Page(GameInfo::PreviousGame);
+    EXPECT_EQ(board->gameInfo().GameIndex(), 5);
+    // The label shows the board's own copy, not gBoard.
+    gBoard.clear();
+    board->gameInfo().Page(GameInfo::NextGame);
+    EXPECT_EQ(board->gameInfo().GameIndex(), 1);
+    EXPECT_TRUE(board->txt()->at(1)->Caption().endsWith(" - Football"));
+}
+
+TEST_F(BoardWindowTest, DeadWorkerDuringTheLoadGivesAnEmptyWindow)
+{
+    log.rows = QString();
+    frmBar* board = open();
+    EXPECT_EQ(log.requests.size(), 1);
+    EXPECT_FALSE(board->ModuleBusy);
+    EXPECT_TRUE(board->isVisible());
+    EXPECT_EQ(board->txt()->count(), 0);
+    EXPECT_TRUE(gHotSpots.isEmpty());
+    board->tmBoard_Timer();
+    EXPECT_EQ(board->gameInfo().GameIndex(), 0);
+    board->close();
+    EXPECT_TRUE(ticker->isVisible());
+}
+
+TEST_F(BoardWindowTest, OnlyItsOwnModuleCallbackActs)
+{
+    frmBar board;
+    gModules = {ModuleEntry{108, {}}};
+    board.ModuleIndex = 0;
+    board.ModuleBusy = true;
+    const XmlDocument doc = ModuleWorker::moduleResult(row(108, LabelComponent, 206));
+    for (const char* tag : {"module", "Board", ""}) {
+        QString caption = tag;
+        board.DoneWebService(&doc, caption);
+    }
+    EXPECT_TRUE(board.ModuleBusy);
+    EXPECT_TRUE(gModules[0].Objects.isEmpty());
+    QString caption = "Module";
+    board.DoneWebService(&doc, caption);
+    EXPECT_FALSE(board.ModuleBusy);
+    EXPECT_EQ(gModules[0].Objects.size(), 1);
+}
+
+TEST_F(BoardWindowTest, SoundButtonTogglesTheSettingNotTheTickersButton)
+{
+    frmBar* board = open();
+    ImageControl* sound = board->picSound();
+    ASSERT_EQ(sound->Tag, "1");
+    ticker->picSound()->Tag = "1";
+    const QImage tickerPicture = ticker->picSound()->picture().toImage();
+    board->picSound_Click();
+    EXPECT_EQ(sound->Tag, "3");
+    EXPECT_FALSE(gSoundOn);
+    EXPECT_EQ(ReadSetting("General", "Sound", 0), "3");
+    EXPECT_EQ(sound->picture().toImage(), board->ilSound(4).toImage());
+    board->picSound_Click();
+    EXPECT_EQ(sound->Tag, "1");
+    EXPECT_TRUE(gSoundOn);
+    EXPECT_EQ(ReadSetting("General", "Sound", 0), "1");
+    EXPECT_EQ(sound->picture().toImage(), board->ilSound(2).toImage());
+    EXPECT_EQ(ticker->picSound()->picture().toImage(), tickerPicture);
+}
+
+} // namespace

@@ -1,0 +1,269 @@
+#include "frmBar.h"
+
+#include "AnimateWindow.h"
+#include "CaptionDrag.h"
+#include "ControlTags.h"
+#include "EndProgram.h"
+#include "GameInfo.h"
+#include "ImageControl.h"
+#include "ModuleObjects.h"
+#include "Pictures.h"
+#include "PreferencesSeam.h"
+#include "Settings.h"
+#include "SoundButtonPictures.h"
+#include "WindowBuilder.h"
+#include "frmDesktop.h"
+#include "mMain.h"
+#include "ucFormattedLabel.h"
+
+#include <QCloseEvent>
+#include <QEvent>
+#include <QMouseEvent>
+
+namespace {
+
+enum BoardAction
+{
+    Hide = 202,
+    Close = 204,
+    Preferences = 212,
+    BackToTicker = 215,
+};
+
+} // namespace
+
+frmBar::frmBar(Services services, QWidget* parent) : SkinnedForm(parent), m_services(std::move(services))
+{
+    setHoverRules({true, false});
+    setWindowTitle(QStringLiteral("Form1"));
+    MouseIcon = Pictures::handCursor();
+
+    m_game = std::make_unique<GameInfo>(GameInfo::Kind::Board,
+                                        GameInfo::Window{[this] { return BoardGames; },
+                                                         [this] {
+                                                             return ModuleIndex >= 0 && ModuleIndex < gModules.size()
+                                                                        ? gModules.at(ModuleIndex).Objects
+                                                                        : QList<ModuleObject>();
+                                                         },
+                                                         [this](int k) { return m_txt.at(k); }});
+
+    m_picSound = new ImageControl(this);
+    m_picSound->hide();
+    connect(m_picSound, &ImageControl::mouseDown, this, [this](Qt::MouseButton button, QPoint) {
+        if (button == Qt::LeftButton) {
+            picSound_Click();
+        }
+    });
+    connect(m_picSound, &ImageControl::mouseMoved, this, [this](QPoint) {
+        // The button under the pointer shows its lit picture.
+        if (m_picSound->Tag == QLatin1String("1")) {
+            m_picSound->setPicture(ilSound(2));
+        } else if (m_picSound->Tag == QLatin1String("3")) {
+            m_picSound->setPicture(ilSound(4));
+        }
+    });
+
+    tmBoard.setInterval(3000);
+    connect(&tmBoard, &QTimer::timeout, this, &frmBar::tmBoard_Timer);
+    tmBoard.start();
+}
+
+frmBar::~frmBar()
+{
+    // A window let go without closing leaves no hot spots behind.
+    if (!m_released && moduleId() != 0) {
+        releaseHotSpots();
+    }
+}
+
+QPixmap frmBar::ilSound(int image) const
+{
+    return SoundButtonPicture(image);
+}
+
+GameInfo& frmBar::gameInfo()
+{
+    return *m_game;
+}
+
+void frmBar::setModule(int16_t value)
+{
+    setModuleId(value);
+    SavedPens.append(std::nullopt);
+    SavedBrushes.append(std::nullopt);
+    const int slot = static_cast<int>(SavedPens.size());
+    const QPointer<frmBar> self(this);
+    ModuleFetch::Load(this, value, ModuleIndex, ModuleBusy, m_services.createWorker);
+    if (!self || m_closing) {
+        return;
+    }
+    BuildModuleObjects(this, ModuleIndex, slot, 0);
+    if (!self || m_closing) {
+        return;
+    }
+    connectLabels();
+    setWindowOpacity(0.0);
+    show();
+    if (!AnimateWindow::opacity(this, 0.0, 1.0, 100) || m_closing) {
+        return;
+    }
+    tmBoard_Timer();
+}
+
+void frmBar::Board()
+{
+    BoardGames = gBoard;
+}
+
+void frmBar::DoneWebService(const XmlDocument* Document, QString& Caption)
+{
+    ModuleFetch::Done(Document, Caption, ModuleIndex, ModuleBusy);
+}
+
+void frmBar::tmBoard_Timer()
+{
+    m_game->Advance();
+}
+
+void frmBar::Form_MouseDown(Qt::MouseButton Button)
+{
+    if (Button != Qt::LeftButton) {
+        return;
+    }
+    const QPointer<frmBar> self(this);
+    if (const HotSpot* row = currentRow()) {
+        switch (row->Action) {
+        case Hide:
+            setWindowState(windowState() | Qt::WindowMinimized);
+            if (gDesktopForm) {
+                gDesktopForm->bHide = true;
+            }
+            break;
+        case Close:
+            EndProgram = true;
+            close();
+            break;
+        case GameInfo::PreviousGame:
+        case GameInfo::NextGame:
+            m_game->Page(row->Action);
+            break;
+        case Preferences:
+            // Modal: the handler goes on when the dialog has closed; timers and callbacks run meanwhile.
+            PreferencesSeam::open(this, true);
+            break;
+        case BackToTicker:
+            EndProgram = false;
+            close();
+            break;
+        default:
+            break;
+        }
+    }
+    if (self && !m_closing) {
+        CaptionDrag::start(this);
+    }
+}
+
+void frmBar::picSound_Click()
+{
+    bool number = false;
+    const int t = m_picSound->Tag.toInt(&number);
+    if (number && t == 1) {
+        m_picSound->setPicture(ilSound(4));
+    } else if (number && t == 3) {
+        m_picSound->setPicture(ilSound(2));
+    }
+    const int tag = t == 1 ? 3 : 1;
+    m_picSound->Tag = QString::number(tag);
+    gSoundOn = tag == 1;
+    WriteSetting(QStringLiteral("General"), QStringLiteral("Sound"), tag);
+}
+
+void frmBar::connectLabels()
+{
+    for (int k = 1; k <= m_txt.UBound(); ++k) {
+        ucFormattedLabel* label = m_txt.at(k);
+        if (!label || m_connected.contains(label)) {
+            continue;
+        }
+        m_connected.append(label);
+        connect(label, &ucFormattedLabel::DoubleClick, this, [this, label] { m_game->DoubleClick(ControlTag(label)); });
+        connect(label, &ucFormattedLabel::MouseMove, this, [this](short, short, float, float) {
+            // The hover reset: the sound button's plain picture, no hover pictures.
+            if (!m_picSound->Tag.isEmpty()) {
+                m_picSound->setPicture(ilSound(m_picSound->Tag.toInt()));
+            }
+            picOver.UnloadAll();
+        });
+    }
+    m_connected.removeAll(nullptr);
+}
+
+void frmBar::changeEvent(QEvent* event)
+{
+    // Minimising the board window hides it.
+    if (event->type() == QEvent::WindowStateChange) {
+        setVisible(!(windowState() & Qt::WindowMinimized));
+    }
+    SkinnedForm::changeEvent(event);
+}
+
+void frmBar::mousePressEvent(QMouseEvent* event)
+{
+    Form_MouseDown(event->button());
+}
+
+void frmBar::hoverPictureMouseDown(ImageControl* picture, Qt::MouseButton button)
+{
+    const QPointer<ImageControl> pressed(picture);
+    Form_MouseDown(button);
+    for (int k = picOver.UBound(); pressed && k >= 1; --k) {
+        if (picOver.at(k) == pressed) {
+            picOver.Unload(k);
+        }
+    }
+}
+
+void frmBar::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    // Closing the ticker from here closes this window again: once is enough.
+    if (m_closing) {
+        return;
+    }
+    m_closing = true;
+    const QPointer<frmBar> self(this);
+    Form_QueryUnload();
+    if (self) {
+        Form_Unload();
+    }
+}
+
+void frmBar::Form_QueryUnload()
+{
+    tmBoard.stop();
+    if (isVisible() && !AnimateWindow::opacity(this, windowOpacity(), 0.0, 100)) {
+        return;
+    }
+    releaseHotSpots();
+    m_released = true;
+}
+
+void frmBar::Form_Unload()
+{
+    if (EndProgram) {
+        if (frmDesktop* desktop = gDesktopForm) {
+            desktop->close();
+        }
+        gDesktopForm = nullptr;
+        if (!::EndProgram::isEnding()) {
+            ::EndProgram::end(0);
+        }
+        return;
+    }
+    if (frmDesktop* desktop = gDesktopForm; desktop && desktop->Bar()) {
+        desktop->setBar(false);
+        desktop->move(pos());
+        desktop->setVisible(true);
+    }
+}

@@ -1,0 +1,94 @@
+#include "BrowserPlugin.h"
+
+#include <QCoreApplication>
+#include <QLibrary>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace BrowserPlugin {
+namespace {
+
+struct State
+{
+    QString path;
+    QLibrary* library = nullptr; // kept loaded for the rest of the run
+    CreateFunction create = nullptr;
+    bool tried = false;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+// Shows nothing; each navigation still ends in a finished download, as a view's would.
+class EmptyBrowser : public BrowserControl
+{
+public:
+    explicit EmptyBrowser(QWidget* parent) : m_widget(new QWidget(parent)) { m_widget->setAutoFillBackground(true); }
+    ~EmptyBrowser() override { delete m_widget; }
+
+    QWidget* widget() override { return m_widget; }
+    void Navigate(const QString&) override { finish(); }
+    void Refresh() override { finish(); }
+    bool Busy() const override { return false; }
+
+private:
+    void finish()
+    {
+        QTimer::singleShot(0, m_widget, [this] {
+            if (DownloadComplete) {
+                DownloadComplete();
+            }
+        });
+    }
+
+    QWidget* m_widget;
+};
+
+CreateFunction entry()
+{
+    State& s = state();
+    if (!s.tried) {
+        s.tried = true;
+        s.library = new QLibrary(libraryPath());
+        s.create = reinterpret_cast<CreateFunction>(s.library->resolve(kCreateSymbol));
+        if (!s.create) {
+            std::fprintf(stderr, "desktop: no web view (%s)\n", qPrintable(s.library->errorString()));
+        }
+    }
+    return s.create;
+}
+
+} // namespace
+
+void setLibraryPath(const QString& path)
+{
+    state().path = path;
+}
+
+QString libraryPath()
+{
+    const QString& path = state().path;
+    return path.isEmpty() ? QCoreApplication::applicationDirPath() + u'/' + QLatin1String(kFileName) : path;
+}
+
+std::unique_ptr<BrowserControl> create(QWidget* parent)
+{
+    if (const CreateFunction make = entry()) {
+        if (BrowserControl* view = make(parent)) {
+            return std::unique_ptr<BrowserControl>(view);
+        }
+    }
+    return std::make_unique<EmptyBrowser>(parent);
+}
+
+bool loaded()
+{
+    return state().create != nullptr;
+}
+
+} // namespace BrowserPlugin

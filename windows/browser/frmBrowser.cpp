@@ -1,0 +1,195 @@
+#include "frmBrowser.h"
+
+#include "AnimateWindow.h"
+#include "BrowserPlugin.h"
+#include "ImageControl.h"
+#include "Pictures.h"
+#include "Twips.h"
+#include "WindowBuilder.h"
+#include "frmDesktop.h"
+
+#include <QCloseEvent>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+enum BrowserAction
+{
+    Close = 204,
+    Refresh = 213,
+};
+
+// The part of the skin that shows while the window slides: the top `share` of it.
+QRegion slideMask(const QRegion& skin, QSize size, qreal share)
+{
+    const int height = static_cast<int>(std::ceil(size.height() * std::clamp<qreal>(share, 0, 1)));
+    QRegion shown(0, 0, size.width(), height);
+    if (!skin.isEmpty()) {
+        shown &= skin;
+    }
+    // An empty mask would show the whole window: a region outside it shows nothing.
+    return shown.isEmpty() ? QRegion(-1, -1, 1, 1) : shown;
+}
+
+} // namespace
+
+frmBrowser::frmBrowser(Services services, QWidget* parent) : SkinnedForm(parent), m_services(std::move(services))
+{
+    setHoverRules({true, false});
+    setWindowTitle(QStringLiteral("Form1"));
+    setFont(QFont(QStringLiteral("Lucida Console")));
+    MouseIcon = Pictures::handCursor();
+    m_browser = m_services.createBrowser ? m_services.createBrowser(this) : BrowserPlugin::create(this);
+    m_browser->widget()->hide();
+    m_browser->DownloadComplete = [this] { wbBrowser_DownloadComplete(); };
+}
+
+frmBrowser::~frmBrowser()
+{
+    // A window let go without closing leaves no hot spots behind.
+    if (!m_released && moduleId() != 0) {
+        releaseHotSpots();
+    }
+}
+
+QPoint frmBrowser::placeUnder(const QWidget* ticker)
+{
+    const QRect frame = ticker->geometry();
+    // Twips first, as the window's Top is kept: 200 twips tuck under the ticker's lower edge.
+    const int top = Twips::fromPixelsY(frame.y() + frame.height()) - 200;
+    return {frame.x(), Twips::toPixelsY(top)};
+}
+
+void frmBrowser::setModule(int16_t value)
+{
+    setModuleId(value);
+    SavedPens.append(std::nullopt);
+    SavedBrushes.append(std::nullopt);
+    const int slot = static_cast<int>(SavedPens.size());
+    const QPointer<frmBrowser> self(this);
+    ModuleFetch::Load(this, value, ModuleIndex, ModuleBusy, m_services.createWorker);
+    if (!self || m_closing) {
+        return;
+    }
+    m_browser->Navigate(QStringLiteral("about:blank"));
+    BuildModuleObjects(this, ModuleIndex, slot, 0);
+    if (!self || m_closing) {
+        return;
+    }
+    if (frmDesktop* desktop = gDesktopForm) {
+        desktop->raise();
+        move(placeUnder(desktop));
+    }
+
+    // The slide keeps the skin's shape, and the shape stays when it is done.
+    const QRegion skin = mask();
+    setMask(slideMask(skin, size(), 0));
+    show();
+    if (!AnimateWindow::mask(
+            this, [this, skin](qreal progress) { return slideMask(skin, size(), progress); }, 100) ||
+        m_closing) {
+        return;
+    }
+    if (skin.isEmpty()) {
+        clearMask();
+    } else {
+        setMask(skin);
+    }
+    setSkinPicture(picSkin);
+    raise();
+}
+
+void frmBrowser::DoneWebService(const XmlDocument* Document, QString& Caption)
+{
+    ModuleFetch::Done(Document, Caption, ModuleIndex, ModuleBusy);
+}
+
+void frmBrowser::Form_MouseDown(Qt::MouseButton Button)
+{
+    if (Button != Qt::LeftButton) {
+        return;
+    }
+    const HotSpot* row = currentRow();
+    if (!row) {
+        return;
+    }
+    switch (row->Action) {
+    case Close:
+        if (frmDesktop* desktop = gDesktopForm; desktop && desktop->picTab) {
+            desktop->picTab->setPicture(QPixmap());
+            desktop->picTab->hide();
+        }
+        close();
+        break;
+    case Refresh:
+        // A reload while the page still loads would start it over and over.
+        if (!m_browser->Busy()) {
+            m_browser->Refresh();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void frmBrowser::wbBrowser_DownloadComplete()
+{
+    picOver.UnloadAll();
+    if (m_browser->widget()->isHidden()) {
+        m_browser->widget()->show();
+    }
+}
+
+void frmBrowser::mousePressEvent(QMouseEvent* event)
+{
+    Form_MouseDown(event->button());
+}
+
+void frmBrowser::hoverPictureMouseDown(ImageControl* picture, Qt::MouseButton button)
+{
+    const QPointer<ImageControl> pressed(picture);
+    Form_MouseDown(button);
+    for (int k = picOver.UBound(); pressed && k >= 1; --k) {
+        if (picOver.at(k) == pressed) {
+            picOver.Unload(k);
+        }
+    }
+}
+
+void frmBrowser::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    if (m_closing) {
+        return;
+    }
+    m_closing = true;
+    const QPointer<frmBrowser> self(this);
+    Form_QueryUnload();
+    if (self) {
+        Form_Unload();
+    }
+}
+
+void frmBrowser::Form_QueryUnload()
+{
+    if (isVisible()) {
+        // The window rolls up into the ticker.
+        const QRegion skin = mask();
+        if (!AnimateWindow::mask(
+                this, [this, skin](qreal progress) { return slideMask(skin, size(), 1 - progress); }, 100)) {
+            return;
+        }
+    }
+    releaseHotSpots();
+    m_released = true;
+}
+
+void frmBrowser::Form_Unload()
+{
+    if (frmDesktop* desktop = gDesktopForm) {
+        desktop->setBrowser(false);
+    }
+}
