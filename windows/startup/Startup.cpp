@@ -17,6 +17,8 @@
 #include "frmProgress.h"
 #include "mMain.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QRandomGenerator>
 
@@ -83,14 +85,33 @@ bool Main(const QString& ProgramFolder, frmDesktop::Services Services)
         worker->setForm(desktop);
         worker->setCaption(QStringLiteral("Upkeeper"));
         desktop->bTimerVersion = true;
-        worker->Download(DK_RESOURCES + QStringLiteral("/upkeeper.exe"), gAppPath + QStringLiteral("/upkeeper.exe"),
+        // The served name stays; here the updater is a program beside the ticker. The download
+        // replaces the file through a temporary file and a rename, keeping its run permission.
+        worker->Download(DK_RESOURCES + QStringLiteral("/upkeeper.exe"), gAppPath + QStringLiteral("/upkeeper"),
                          progress->pb, false);
         WaitLoop::waitUntil([desktop = QPointer<frmDesktop>(desktop)] { return !desktop || !desktop->bTimerVersion; });
     }
+    MakeRunnable(gAppPath + QStringLiteral("/upkeeper"));
     if (progress) {
         progress->close();
     }
     return !EndProgram::isEnding();
+}
+
+void MakeRunnable(const QString& Program)
+{
+    const QFileInfo info(Program);
+    if (!info.isFile() || info.size() == 0) {
+        return;
+    }
+    QFileDevice::Permissions permissions = QFile::permissions(Program);
+    const QFileDevice::Permissions before = permissions;
+    permissions.setFlag(QFileDevice::ExeOwner, permissions.testFlag(QFileDevice::ReadOwner));
+    permissions.setFlag(QFileDevice::ExeGroup, permissions.testFlag(QFileDevice::ReadGroup));
+    permissions.setFlag(QFileDevice::ExeOther, permissions.testFlag(QFileDevice::ReadOther));
+    if (permissions != before) {
+        QFile::setPermissions(Program, permissions);
+    }
 }
 
 QByteArray PlatformPlugins(const QByteArray& Requested, const QByteArray& WaylandDisplay)

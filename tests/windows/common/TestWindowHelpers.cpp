@@ -4,6 +4,7 @@
 #include "RegistryStore.h"
 #include "Startup.h"
 #include "TestHttpServer.h"
+#include "TestSupport.h"
 #include "TrayIcon.h"
 #include "WaitLoop.h"
 #include "WebServiceWorker.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest/qtestspontaneevent.h>
 
@@ -204,6 +206,9 @@ public:
     {
         m_log.downloadUrl = url;
         m_log.downloadTarget = target;
+        // A new file, as a download writes it: without the run permission.
+        TestSupport::writeFile(target, "\x7f"
+                                       "ELF updater");
         m_log.desktopShown = m_form && m_form->isVisible();
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (auto* shown = qobject_cast<frmProgress*>(window); shown && shown->isVisible()) {
@@ -284,7 +289,8 @@ TEST_F(StartupTest, FetchesTheUpdaterUnderTheProgressWindowWhenTheServiceRejects
     EXPECT_EQ(log.methods.value(0), "getObjectsByModule");
     const QString host = "127.0.0.1:" + QString::number(server.port());
     EXPECT_EQ(log.downloadUrl, "http://" + host + "/res/upkeeper.exe");
-    EXPECT_EQ(log.downloadTarget, folder.path() + "/upkeeper.exe");
+    EXPECT_EQ(log.downloadTarget, folder.path() + "/upkeeper");
+    EXPECT_TRUE(QFileInfo(folder.path() + "/upkeeper").isExecutable()) << "the next start runs the new updater";
     EXPECT_EQ(log.progressCaption, "Performing settings check...");
     EXPECT_TRUE(log.progressHasBar);
     EXPECT_TRUE(log.desktopShown);
@@ -297,6 +303,33 @@ TEST_F(StartupTest, FetchesTheUpdaterUnderTheProgressWindowWhenTheServiceRejects
     EXPECT_TRUE(RegistryStore::defaultFileName().startsWith(config.path()));
     EXPECT_TRUE(RegistryStore(config.path() + "/oddmark/registry")
                     .keyExists("HKEY_CURRENT_USER\\Software\\Classes\\Popup.DisplayMsg"));
+}
+
+TEST(Startup, MakeRunnableAddsRunPermissionWhereTheFileCanBeRead)
+{
+    QTemporaryDir dir;
+    using P = QFileDevice;
+    const struct
+    {
+        const char* name;
+        QByteArray content;
+        P::Permissions before;
+        P::Permissions after;
+    } cases[] = {
+        {"readable by all", "x", P::ReadOwner | P::WriteOwner | P::ReadGroup | P::ReadOther,
+         P::ReadOwner | P::WriteOwner | P::ExeOwner | P::ReadGroup | P::ExeGroup | P::ReadOther | P::ExeOther},
+        {"private", "x", P::ReadOwner | P::WriteOwner, P::ReadOwner | P::WriteOwner | P::ExeOwner},
+        {"empty: a failed first download", "", P::ReadOwner | P::WriteOwner, P::ReadOwner | P::WriteOwner},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(c.name);
+        TestSupport::writeFile(path, c.content);
+        ASSERT_TRUE(QFile::setPermissions(path, c.before));
+        Startup::MakeRunnable(path);
+        EXPECT_EQ(QFile::permissions(path) & ~(P::ReadUser | P::WriteUser | P::ExeUser), c.after) << c.name;
+    }
+    Startup::MakeRunnable(dir.filePath("missing"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("missing")));
 }
 
 TEST(Startup, AsksForX11FirstAndFallsBackToWayland)

@@ -79,6 +79,10 @@ protected:
         QDir().mkpath(version);
         ASSERT_TRUE(QFile::copy(folder + "/fetchwell", version + "/upkeeper"));
         updaterSize = QFileInfo(version + "/upkeeper").size();
+        // Older than any build, so the installed upkeeper never matches its time.
+        QFile served(version + "/upkeeper");
+        ASSERT_TRUE(served.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(served.setFileTime(QDateTime::currentDateTimeUtc().addDays(-2), QFileDevice::FileModificationTime));
 
         DemoOptions options;
         options.port = 0;
@@ -147,8 +151,10 @@ TEST_F(DesktopEndToEnd, StartsUpAndShowsTheSkinnedTickerAtTheTopRight)
     desktop.start(folder + "/desktop", {});
     ASSERT_TRUE(desktop.waitForStarted(10000));
 
-    const QString updater = folder + "/upkeeper.exe";
-    const bool fetched = QTest::qWaitFor([&] { return QFileInfo(updater).size() == updaterSize; }, 60000);
+    // The served upkeeper.exe becomes the folder's upkeeper, with its run permission.
+    const QString updater = folder + "/upkeeper";
+    const bool fetched = QTest::qWaitFor(
+        [&] { return QFileInfo(updater).size() == updaterSize && QFileInfo(updater).isExecutable(); }, 60000);
     const QStringList seen = requests();
     ASSERT_TRUE(fetched) << seen.join("\n").toStdString();
     EXPECT_EQ(desktop.state(), QProcess::Running);
