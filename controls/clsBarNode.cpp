@@ -180,8 +180,22 @@ void clsBarNode::RemoveItem(int Index)
     if (m_parent) {
         m_parent->HandleEvent(3, {m_index, QVariant::fromValue<QObject*>(removed)});
     }
-    // The host may still hold the item from the Changed event it just received.
+    // A removed item notifies nobody and shows nothing; the host may still hold it from the
+    // Changed event it just received.
+    removed->m_parent = nullptr;
+    if (removed->ClassMember() == clsBarItem::HostedControl && removed->Control()) {
+        removed->Control()->hide();
+    }
     removed->deleteLater();
+}
+
+void clsBarNode::hideHostedControls()
+{
+    for (clsBarItem* item : std::as_const(m_itemList)) {
+        if (item->ClassMember() == clsBarItem::HostedControl && item->Control()) {
+            item->Control()->hide();
+        }
+    }
 }
 
 void clsBarNode::SelectItem(int Index)

@@ -96,6 +96,7 @@ private:
 
     template <typename T>
     void assign(T& field, const T& value);
+    void hideHostedControls();
 
     QString m_toolTipText;
     QString m_caption;

@@ -205,6 +205,9 @@ void uSideBar::RemoveBar(int Index)
     for (int j = Index; j <= BarCount(); ++j) {
         m_barList.at(j)->m_index = j;
     }
+    // A removed bar and its items tell this control nothing more, and show nothing on it.
+    removed->m_parent = nullptr;
+    removed->hideHostedControls();
     // No bar uses the removed bar's scroll bar any more: free it.
     if (removed->ScrollControl) {
         removed->ScrollControl->hide();
@@ -631,14 +634,18 @@ void uSideBar::mousePressEvent(QMouseEvent* event)
     const float Y = static_cast<float>(event->position().y());
     emit MouseDown(buttonCode(event->button()), shiftCode(event->modifiers()), X, Y);
     m_barSelected = BarFromPoint(X, Y);
+    // The bar is read before the item lookup tells the host anything: its handlers may remove bars.
+    QPointer<clsBarNode> bar = m_barSelected >= 0 ? m_barList.at(m_barSelected) : nullptr;
     QPointer<clsBarItem> item = ItemFromPoint(X, Y);
-    if (m_barSelected >= 0) {
-        QPointer<clsBarNode> bar = m_barList.at(m_barSelected);
-        bar->setState(bar->State() == 1 ? 0 : 1);
-        if (bar) {
+    const auto stillHere = [this](clsBarNode* node) { return node && node->Parent() == this; };
+    if (bar) {
+        if (stillHere(bar)) {
+            bar->setState(bar->State() == 1 ? 0 : 1);
+        }
+        if (stillHere(bar)) {
             emit Click(bar);
         }
-    } else if (item) {
+    } else if (item && stillHere(item->Parent()) && item->Parent()->Item(item->Index()) == item) {
         emit Click(item);
     }
 }

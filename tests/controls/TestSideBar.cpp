@@ -585,7 +585,41 @@ TEST_F(SideBarTest, HandlersMayRemoveTheClickedBar)
     SideBarRecorder rec(control);
     pressAt(control, {50, 20});
     EXPECT_EQ(control.BarCount(), -1);
-    EXPECT_EQ(rec.take().last(), "Click bar:A");
+    // The host let go of the bar: no Click hands it back.
+    EXPECT_EQ(rec.take().last(), "Changed BarChanged bar:A ''");
+}
+
+TEST_F(SideBarTest, RemovedBarsAndItemsStopNotifyingAndHideTheirControls)
+{
+    clsBarNode* first = control.AddBar("a", "A");
+    clsBarNode* second = control.AddBar("b", "B");
+    clsBarItem* kept = first->AddItem("k", "Kept");
+    clsBarItem* removedItem = first->AddItem("r", "Removed");
+    clsBarItem* inRemovedBar = second->AddItem("i", "Inside");
+    QWidget hostedInBar(&control);
+    QWidget hostedInItem(&control);
+    second->AddItem({}, {}, clsBarItem::HostedControl)->setControl(&hostedInBar);
+    first->AddItem({}, {}, clsBarItem::HostedControl)->setControl(&hostedInItem);
+    control.show();
+    ASSERT_TRUE(hostedInBar.isVisible());
+    ASSERT_TRUE(hostedInItem.isVisible());
+
+    first->RemoveItem(2); // the hosted control's item
+    first->RemoveItem(1);
+    control.RemoveBar(1);
+    EXPECT_FALSE(hostedInBar.isVisible());
+    EXPECT_FALSE(hostedInItem.isVisible());
+
+    // A host that still holds them changes them: the control hears nothing of it.
+    SideBarRecorder rec(control);
+    second->setCaption("Gone");
+    second->setState(0);
+    inRemovedBar->setText("Still inside");
+    removedItem->setText("Still removed");
+    removedItem->setSelected(true);
+    EXPECT_EQ(rec.take(), QStringList());
+    kept->setText("Changed");
+    EXPECT_EQ(rec.take(), list({"Changed ItemChanged item:Changed 'Text'"}));
 }
 
 } // namespace
