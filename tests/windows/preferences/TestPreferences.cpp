@@ -1,0 +1,755 @@
+#include "../../controls/PrintQt.h"
+#include "Cini.h"
+#include "ClosedPort.h"
+#include "MsgBox.h"
+#include "PreferencesTicker.h"
+#include "TestHttpServer.h"
+#include "ValueCheckBox.h"
+#include "WindowsFixture.h"
+#include "XmlDocument.h"
+#include "clsBarItem.h"
+#include "clsBarNode.h"
+#include "frmPreferences.h"
+#include "uSideBar.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+
+class FakeTicker : public PreferencesTicker
+{
+public:
+    void ShowHideLogo(const QString& Control, bool hide) override
+    {
+        calls << QStringLiteral("ShowHideLogo %1 %2").arg(Control).arg(hide);
+    }
+    void SetMarqueeSpeed(int speed, int Action) override
+    {
+        calls << QStringLiteral("SetMarqueeSpeed %1 %2").arg(speed).arg(Action);
+    }
+    QStringList calls;
+};
+
+class PreferencesTest : public WindowsFixture
+{
+protected:
+    void SetUp() override
+    {
+        WindowsFixture::SetUp();
+        gPromoCode.clear();
+        gFootballCriteria = gOtherCriteria = QStringLiteral("unchanged");
+        MsgBox::setHandler([this](const MsgBox::Request& r) {
+            boxes << r;
+            if (answers.empty()) {
+                return r.buttons == MsgBox::Buttons::YesNo ? MsgBox::No : MsgBox::Ok;
+            }
+            const MsgBox::Answer a = answers.front();
+            answers.pop_front();
+            return a;
+        });
+        services.ticker = &ticker;
+        services.updateCustomer = [this](const QString& f, const QString& l, const QString& e, const QString& c) {
+            sent << QStringList{"updateCustomer", f, l, e, c}.join('|');
+            return serviceAnswers;
+        };
+        services.sendEMail = [this](const QString& f, const QString& l, const QString& e, const QString& r,
+                                    const QString& m) {
+            sent << QStringList{"sendEMail", f, l, e, r, m}.join('|');
+            return serviceAnswers;
+        };
+    }
+    void TearDown() override
+    {
+        delete dialog;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        MsgBox::setHandler({});
+        WindowsFixture::TearDown();
+    }
+
+    frmPreferences& open()
+    {
+        dialog = new frmPreferences(services);
+        dialog->show();
+        return *dialog;
+    }
+    void showPage(int page) { dialog->usbPref_Click(dialog->usbPref->Bar(0)->Item(page - 1)); }
+    QByteArray settingsText() const
+    {
+        QFile file(gAppPath + "/desktop.ini");
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // The texts of the boxes shown since the last call.
+    QStringList takeBoxes()
+    {
+        QStringList texts;
+        for (const MsgBox::Request& r : boxes) {
+            texts << r.text;
+        }
+        boxes.clear();
+        return texts;
+    }
+
+    FakeTicker ticker;
+    frmPreferences::Services services;
+    QList<MsgBox::Request> boxes;
+    std::deque<MsgBox::Answer> answers;
+    QStringList sent;
+    bool serviceAnswers = true;
+    QPointer<frmPreferences> dialog;
+};
+
+const QString kQuestion = "All changes made will be lost.\r\nDo you want to apply the changes?";
+
+QString checks(std::initializer_list<ValueCheckBox*> boxes)
+{
+    QString out;
+    for (ValueCheckBox* b : boxes) {
+        out += QString::number(b->value());
+    }
+    return out;
+}
+
+QString enabled(std::initializer_list<QWidget*> widgets)
+{
+    QString out;
+    for (QWidget* w : widgets) {
+        out += w->isEnabled() ? '1' : '0';
+    }
+    return out;
+}
+
+TEST_F(PreferencesTest, AnEmptyFileShowsTheDefaultsOfEveryPage)
+{
+    frmPreferences& d = open();
+    EXPECT_EQ(d.currentPage(), 1);
+    EXPECT_TRUE(d.fPersonal->isVisible());
+    for (QLineEdit* box : {d.txtFirstName, d.txtLastName, d.txtEMail, d.txtCD}) {
+        EXPECT_EQ(box->text(), "");
+    }
+    showPage(2);
+    EXPECT_EQ(d.cboSpeedLine->currentText(), "Medium");
+    EXPECT_EQ(d.cboSpeedNews->currentText(), "Medium");
+    EXPECT_EQ(checks({d.chkBalloonMessage, d.chkBalloonPromotion, d.chkLogo, d.chkOddmark}), "1111");
+    showPage(3);
+    EXPECT_EQ(checks({d.chkFootball, d.chkNFL, d.chkNCAA, d.chkAFL, d.chkCFL, d.chkEFL, d.chkBasketball, d.chkNBA,
+                      d.chkNBCA, d.chkWNBA, d.chkWNBCA, d.chkBaseball, d.chkMLB, d.chkCLB, d.chkHockey, d.chkNHL,
+                      d.chkNHCL, d.chkSoccer, d.chkOther}),
+              "1111111111111111100");
+    EXPECT_EQ(enabled({d.chkFootball, d.chkNFL, d.chkNCAA}), "001");
+    showPage(4);
+    EXPECT_EQ(d.cboVoice->currentText(), "Female");
+    EXPECT_EQ(checks({d.chkPlayMessage, d.chkPlayPromotion, d.chkPlayLineMove, d.chkAlertMessage, d.chkAlertPromotion}),
+              "11111");
+    showPage(5);
+    EXPECT_EQ(d.cboContact->currentIndex(), -1);
+    EXPECT_EQ(d.cboContact->count(), 7);
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(settingsText().isEmpty());
+    EXPECT_EQ(d.size(), QSize(481, 398));
+}
+
+// Stored values the dialog cannot show load as the page's defaults; real ones load as stored.
+TEST_F(PreferencesTest, StoredValuesLoadOrFallBackToTheDefaults)
+{
+    struct Case
+    {
+        const char* settings;
+        const char* speeds; // line, news
+        const char* general;
+        const char* voice;
+        const char* alerts;
+    };
+    const Case cases[] = {
+        {"[General]\nSpeedLine=5\nSpeedNews=1\nBalloonMessage=0\nDisplayLogo=2\n[Alerts]\nVoice=1\nPlayMessage=0\n",
+         "Very Fast|Very Slow", "0121", "Male", "01111"},
+        {"[General]\nSpeedLine=abc\nSpeedNews=9\nBalloonMessage=3\nDisplayLogo=-1\nDisplayOddmark=x\n"
+         "[Alerts]\nVoice=2\nPlayMessage=7\nAlertPromotion=0.4\n",
+         "Medium|Medium", "1111", "Female", "11110"},
+        // The speed is the number less one, rounded half to even: 2.5 gives position 2 (Medium).
+        {"[General]\nSpeedLine=2.5\nSpeedNews=0\n[Alerts]\nVoice=-1\n", "Medium|Medium", "1111", "Female", "11111"},
+    };
+    for (const Case& c : cases) {
+        writeSettings(c.settings);
+        frmPreferences& d = open();
+        showPage(2);
+        EXPECT_EQ(d.cboSpeedLine->currentText() + "|" + d.cboSpeedNews->currentText(), c.speeds) << c.settings;
+        EXPECT_EQ(checks({d.chkBalloonMessage, d.chkBalloonPromotion, d.chkLogo, d.chkOddmark}), c.general)
+            << c.settings;
+        showPage(4);
+        EXPECT_EQ(d.cboVoice->currentText(), c.voice) << c.settings;
+        EXPECT_EQ(
+            checks({d.chkPlayMessage, d.chkPlayPromotion, d.chkPlayLineMove, d.chkAlertMessage, d.chkAlertPromotion}),
+            c.alerts)
+            << c.settings;
+        delete dialog;
+    }
+}
+
+TEST_F(PreferencesTest, SportBoxesAndTheLineMoveSoundEnableTheirControls)
+{
+    struct Case
+    {
+        const char* settings;
+        const char* football; // NFL NCAA AFL CFL EFL
+        const char* basketball;
+        const char* voice; // lblVoice, cboVoice
+    };
+    const Case cases[] = {
+        {"", "01111", "1111", "11"},
+        {"[Sports]\nFootball=0\n[Alerts]\nPlayLineMove=0\n", "00000", "1111", "00"},
+        {"[Sports]\nFootball=1\nBasketball=0\nNBA=0\n", "01111", "0000", "11"},
+        {"[Sports]\nBasketball=2\n[Alerts]\nPlayLineMove=2\n", "01111", "0000", "00"},
+    };
+    for (const Case& c : cases) {
+        writeSettings(c.settings);
+        frmPreferences& d = open();
+        showPage(3);
+        EXPECT_EQ(enabled({d.chkNFL, d.chkNCAA, d.chkAFL, d.chkCFL, d.chkEFL}), c.football) << c.settings;
+        EXPECT_EQ(enabled({d.chkNBA, d.chkNBCA, d.chkWNBA, d.chkWNBCA}), c.basketball) << c.settings;
+        EXPECT_FALSE(d.chkFootball->isEnabled());
+        showPage(4);
+        EXPECT_EQ(enabled({d.lblVoice, d.cboVoice}), c.voice) << c.settings;
+        delete dialog;
+    }
+
+    // A click on a sport enables or disables its leagues; they keep their checks meanwhile.
+    writeSettings("[Sports]\nBasketball=0\nNBA=0\n");
+    frmPreferences& d = open();
+    showPage(3);
+    QTest::mouseClick(d.chkBasketball, Qt::LeftButton);
+    EXPECT_EQ(d.chkBasketball->value(), 1);
+    EXPECT_EQ(enabled({d.chkNBA, d.chkNBCA, d.chkWNBA, d.chkWNBCA}), "1111");
+    EXPECT_EQ(checks({d.chkNBA, d.chkNBCA}), "01");
+    QTest::mouseClick(d.chkBaseball, Qt::LeftButton);
+    EXPECT_EQ(enabled({d.chkMLB, d.chkCLB}), "00");
+    EXPECT_EQ(checks({d.chkMLB, d.chkCLB}), "11");
+}
+
+TEST_F(PreferencesTest, GeneralApplyWritesItsKeysAndSetsTheTicker)
+{
+    writeSettings("[General]\nDisplayLogo=2\nDisplayOddmark=0\n");
+    frmPreferences& d = open();
+    showPage(2);
+    d.cboSpeedLine->setCurrentIndex(4);
+    d.cboSpeedNews->setCurrentIndex(0);
+    d.cmdGeneral->click();
+    EXPECT_EQ(settingsText(), "[General]\nDisplayLogo=2\nDisplayOddmark=0\nSpeedLine=5\nSpeedNews=1\n"
+                              "BalloonMessage=1\nBalloonPromotion=1\n");
+    // A grayed logo box shows the logos; the unchecked product box hides the labels' pictures.
+    EXPECT_EQ(ticker.calls, QStringList({"ShowHideLogo Image 0", "ShowHideLogo ucFormattedLabel 1",
+                                         "SetMarqueeSpeed 5 211", "SetMarqueeSpeed 1 210"}));
+    EXPECT_TRUE(boxes.isEmpty());
+    showPage(1);
+    EXPECT_TRUE(boxes.isEmpty()) << "applied values are no change";
+}
+
+TEST_F(PreferencesTest, AlertsApplyWritesItsKeysInOrder)
+{
+    frmPreferences& d = open();
+    showPage(4);
+    d.cboVoice->setCurrentIndex(1);
+    d.chkAlertPromotion->setValue(0);
+    d.cmdAlertsAndSounds->click();
+    EXPECT_EQ(settingsText(), "[Alerts]\nVoice=1\nPlayMessage=1\nPlayPromotion=1\nPlayLineMove=1\nAlertMessage=1\n"
+                              "AlertPromotion=0\n");
+    EXPECT_TRUE(ticker.calls.isEmpty());
+    showPage(5);
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(PreferencesTest, SportsApplyWritesNineteenKeysAndRebuildsTheCriteria)
+{
+    const QString soccer = "(%Sport% = 'Soccer')";
+    const QString other = "(%Sport% = 'Other Sports')";
+    struct Case
+    {
+        const char* settings;
+        std::function<void(frmPreferences&)> edit;
+        QString football;
+        QString others;
+    };
+    const Case cases[] = {
+        // Football stored off keeps NFL's check: it is written, but adds no term.
+        {"[Sports]\nFootball=0\nBasketball=0\nBaseball=0\nHockey=0\nSoccer=1\nOther=1\n", [](frmPreferences&) {}, "",
+         soccer + " Or " + other},
+        {"[Sports]\nNCAA=0\nAFL=0\nCFL=0\nBasketball=0\nMLB=0\nHockey=0\n",
+         [](frmPreferences& d) { d.chkEFL->setValue(2); }, "(%Sport% = 'Football' And %League% = 'NFL')",
+         "(%Sport% = 'Baseball' And %League% = 'NCAA Base')"},
+        {"", [](frmPreferences&) {},
+         "(%Sport% = 'Football' And %League% = 'NFL') Or (%Sport% = 'Football' And %League% = 'NCAA') Or "
+         "(%Sport% = 'Football' And %League% = 'Arena') Or (%Sport% = 'Football' And %League% = 'Canadian') Or "
+         "(%Sport% = 'Football' And %League% = 'NFL Europe')",
+         "(%Sport% = 'Basketball' And %League% = 'NBA') Or (%Sport% = 'Basketball' And %League% = 'NCAA') Or "
+         "(%Sport% = 'Basketball' And %League% = 'WNBA') Or (%Sport% = 'Basketball' And %League% = 'WNCAA') Or "
+         "(%Sport% = 'Baseball' And %League% = 'MLB') Or (%Sport% = 'Baseball' And %League% = 'NCAA Base') Or "
+         "(%Sport% = 'Hockey' And %League% = 'NHL') Or (%Sport% = 'Hockey' And %League% = 'NCAA')"},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(gAppPath + "/desktop.ini");
+        writeSettings(QByteArray("[Other]\n") + c.settings);
+        frmPreferences& d = open();
+        showPage(3);
+        c.edit(d);
+        d.cmdSports->click();
+        EXPECT_EQ(gFootballCriteria, c.football) << c.settings;
+        EXPECT_EQ(gOtherCriteria, c.others) << c.settings;
+        Cini ini;
+        ini.setFileName(gAppPath + "/desktop.ini");
+        ini.setApplicationKey("Sports");
+        EXPECT_EQ(ini.GetValue("NFL", "?"), "1") << c.settings;
+        delete dialog;
+    }
+    // The keys, in order, each once.
+    const QByteArray text = settingsText();
+    QStringList keys;
+    for (const QByteArray& line : text.split('\n')) {
+        if (line.contains('=')) {
+            keys << QString::fromLatin1(line.left(line.indexOf('=')));
+        }
+    }
+    EXPECT_EQ(keys, QStringList({"Football", "NFL", "NCAA", "AFL", "CFL", "EFL", "Basketball", "NBA", "NBCA", "WNBA",
+                                 "WNBCA", "Baseball", "MLB", "CLB", "Hockey", "NHL", "NHCL", "Soccer", "Other"}));
+    EXPECT_TRUE(text.contains("EFL=1\n")) << "the edit of the case before was applied";
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(PreferencesTest, PersonalChecksStopAtTheFirstFailure)
+{
+    struct Case
+    {
+        const char* first;
+        const char* last;
+        const char* eMail;
+        const char* message; // nullptr: passes
+        QLineEdit* frmPreferences::*focus;
+    };
+    const Case cases[] = {
+        {"", "", "", "E-mail address is required", &frmPreferences::txtEMail},
+        {"Ann", "Bo", "   ", "E-mail address is required", &frmPreferences::txtEMail},
+        {"Ann", "Bo", "a@b", "Invalid E-mail address", &frmPreferences::txtEMail},
+        {"Ann", "Bo", "x.y@z", "Invalid E-mail address", &frmPreferences::txtEMail},
+        {"", "Bo", "a@b.c", "First Name is required", &frmPreferences::txtFirstName},
+        {"Ann", " ", "a@b.c", "Last Name is required", &frmPreferences::txtLastName},
+        {"Ann", "Bo", "@.", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        frmPreferences& d = open();
+        QApplication::setActiveWindow(&d);
+        d.txtFirstName->setText(c.first);
+        d.txtLastName->setText(c.last);
+        d.txtEMail->setText(c.eMail);
+        d.cmdClose->setFocus();
+        d.cmdPersonal->click();
+        if (c.message) {
+            EXPECT_EQ(takeBoxes(), QStringList{c.message}) << c.eMail;
+            EXPECT_EQ(QApplication::focusWidget(), d.*c.focus) << c.eMail;
+            EXPECT_TRUE(sent.isEmpty()) << c.eMail;
+            EXPECT_TRUE(settingsText().isEmpty()) << c.eMail;
+        } else {
+            EXPECT_EQ(sent.size(), 1) << c.eMail;
+        }
+        // The question of the page's edits is answered No when the dialog goes.
+        answers = {MsgBox::No};
+        delete dialog;
+        boxes.clear();
+        sent.clear();
+    }
+}
+
+TEST_F(PreferencesTest, PersonalApplyWritesTrimmedDetailsSendsThemAndReportsTheOutcome)
+{
+    writeSettings("[Personal]\nID=00-11-22-33-44-55\n");
+    QFile::setPermissions(gAppPath + "/desktop.ini", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                         QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    frmPreferences& d = open();
+    d.txtFirstName->setText(" Bob ");
+    d.txtLastName->setText("Smith");
+    d.txtEMail->setText("bob@example.com ");
+    d.txtCD->setText("  PROMO7");
+    d.cmdPersonal->click();
+    EXPECT_EQ(settingsText(), "[Personal]\nID=00-11-22-33-44-55\nFirstName=Bob\nLastName=Smith\n"
+                              "Email=bob@example.com\nCD=PROMO7\n");
+    EXPECT_EQ(QFile::permissions(gAppPath + "/desktop.ini"),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    EXPECT_EQ(gPromoCode, "PROMO7");
+    EXPECT_EQ(sent, QStringList{"updateCustomer|Bob|Smith|bob@example.com|PROMO7"});
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, "Thanks you for registering with Oddmark");
+    EXPECT_EQ(boxes[0].icon, MsgBox::Icon::Information);
+    EXPECT_EQ(boxes[0].title, "Stakeholm's Oddmark Desktop");
+    EXPECT_EQ(d.txtFirstName->text(), " Bob ");
+    boxes.clear();
+
+    // No answer: the critical box; what was written stays, and a later Apply sends again.
+    serviceAnswers = false;
+    d.txtCD->setText("NEW");
+    d.cmdPersonal->click();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, "An error happend while your registering information has been sent to the server\r\n"
+                             "Please try again later");
+    EXPECT_EQ(boxes[0].icon, MsgBox::Icon::Critical);
+    EXPECT_TRUE(settingsText().contains("CD=NEW\n"));
+    EXPECT_EQ(gPromoCode, "NEW");
+    EXPECT_EQ(sent.size(), 2);
+    boxes.clear();
+
+    // The applied texts, spaces and all, are no change; the later rewrites keep the file private.
+    showPage(2);
+    EXPECT_TRUE(boxes.isEmpty());
+    d.cmdGeneral->click();
+    EXPECT_EQ(QFile::permissions(gAppPath + "/desktop.ini") & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+}
+
+TEST_F(PreferencesTest, TheQuestionComesOnlyForRealEdits)
+{
+    writeSettings("[Personal]\nFirstName=Ann\n[General]\nSpeedLine=2\n");
+    frmPreferences& d = open();
+    EXPECT_TRUE(boxes.isEmpty()) << "the first page asks nothing";
+
+    // Letter case and surrounding spaces are no change.
+    d.txtFirstName->setText("  ANN ");
+    showPage(1);
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(d.txtFirstName->text(), "Ann") << "the page is loaded afresh";
+
+    // A real edit answered No: nothing written, the edit is gone when the page comes back.
+    d.txtFirstName->setText("Anna");
+    showPage(2);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, kQuestion);
+    EXPECT_EQ(boxes[0].icon, MsgBox::Icon::Question);
+    EXPECT_EQ(boxes[0].buttons, MsgBox::Buttons::YesNo);
+    boxes.clear();
+    EXPECT_EQ(d.currentPage(), 2);
+    showPage(1);
+    EXPECT_EQ(d.txtFirstName->text(), "Ann");
+
+    // Answered Yes: the page's Apply runs (General: the file and the ticker).
+    showPage(2);
+    d.cboSpeedLine->setCurrentIndex(3);
+    answers = {MsgBox::Yes};
+    showPage(3);
+    EXPECT_EQ(takeBoxes(), QStringList{kQuestion});
+    EXPECT_TRUE(settingsText().contains("SpeedLine=4\n"));
+    EXPECT_TRUE(ticker.calls.contains("SetMarqueeSpeed 4 211"));
+
+    // The bar title hides every page and keeps the page number; the next click asks again.
+    showPage(4);
+    d.chkAlertMessage->setValue(0);
+    d.usbPref_Click(d.usbPref->Bar(0));
+    EXPECT_EQ(takeBoxes(), QStringList{kQuestion});
+    EXPECT_EQ(d.currentPage(), 4);
+    for (QGroupBox* frame : {d.fPersonal, d.fGeneral, d.fSports, d.fAlertsAndSounds, d.fContactUs}) {
+        EXPECT_FALSE(frame->isVisible());
+    }
+    showPage(5);
+    EXPECT_EQ(takeBoxes(), QStringList{kQuestion});
+    EXPECT_TRUE(d.fContactUs->isVisible());
+
+    // Sports edits are dropped without a question.
+    showPage(3);
+    d.chkHockey->setValue(0);
+    showPage(1);
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+// Run from the question after a click on the bar title, a failing check leaves the focus alone;
+// the switch goes on and nothing is written.
+TEST_F(PreferencesTest, AFailedCheckFromTheQuestionLetsTheSwitchGoOn)
+{
+    frmPreferences& d = open();
+    QApplication::setActiveWindow(&d);
+    d.txtFirstName->setText("Ann");
+    d.cmdClose->setFocus();
+    answers = {MsgBox::No, MsgBox::Yes};
+    d.usbPref_Click(d.usbPref->Bar(0));
+    EXPECT_EQ(takeBoxes(), QStringList({kQuestion}));
+    showPage(2);
+    EXPECT_EQ(takeBoxes(), QStringList({kQuestion, "E-mail address is required"}));
+    EXPECT_EQ(QApplication::focusWidget(), d.cmdClose);
+    EXPECT_EQ(d.currentPage(), 2);
+    EXPECT_TRUE(settingsText().isEmpty());
+    EXPECT_TRUE(sent.isEmpty());
+}
+
+TEST_F(PreferencesTest, ContactChecksSendsTheStoredNamesAndKeepsTheText)
+{
+    writeSettings("[Personal]\nFirstName=Ann\nLastName=Bo\nEMail=ann@example.com\n");
+    frmPreferences& d = open();
+    d.txtFirstName->setText("Unapplied");
+    answers = {MsgBox::No};
+    showPage(5);
+    boxes.clear();
+    d.txtMessage->setPlainText("  Hello\nthere  ");
+    d.cmdContactUs->click();
+    EXPECT_EQ(takeBoxes(), QStringList{"Please select a recipient to the message"});
+    d.cboContact->setCurrentIndex(2);
+    d.txtMessage->setPlainText("   ");
+    d.cmdContactUs->click();
+    EXPECT_EQ(takeBoxes(), QStringList{"Please write a message to the recipient"});
+    EXPECT_TRUE(sent.isEmpty());
+
+    d.txtMessage->setPlainText("  Hello\nthere  ");
+    d.cmdContactUs->click();
+    EXPECT_EQ(sent, QStringList{"sendEMail|Ann|Bo|ann@example.com|Handicappers|Hello\nthere"});
+    EXPECT_EQ(takeBoxes(),
+              QStringList{"An E-Mail has been sent to Oddmark Support\r\nThank you for your collaboration"});
+
+    // No answer: said so, and the text stays for another try; it also stays across page switches.
+    serviceAnswers = false;
+    d.cmdContactUs->click();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].icon, MsgBox::Icon::Critical);
+    EXPECT_FALSE(boxes[0].text.contains("Thank"));
+    showPage(1);
+    showPage(5);
+    EXPECT_EQ(d.txtMessage->toPlainText(), "  Hello\nthere  ");
+    EXPECT_EQ(d.cboContact->currentText(), "Handicappers");
+}
+
+TEST_F(PreferencesTest, ContactBeforeAnyDetailsSendsEmptyNames)
+{
+    frmPreferences& d = open();
+    showPage(5);
+    d.cboContact->setCurrentIndex(0);
+    d.txtMessage->setPlainText("Hi");
+    d.cmdContactUs->click();
+    EXPECT_EQ(sent, QStringList{"sendEMail||||Tech|Hi"});
+    EXPECT_EQ(takeBoxes(),
+              QStringList{"An E-Mail has been sent to Oddmark Support\r\nThank you for your collaboration"});
+}
+
+// The call waits for the service and pumps meanwhile: a second click sends nothing, and a close
+// asked for meanwhile happens after the answer without touching a deleted dialog.
+TEST_F(PreferencesTest, AServiceCallInProgressIsNotEnteredAgainAndACloseWaitsForIt)
+{
+    int calls = 0;
+    bool buttonDisabled = false;
+    services.updateCustomer = [&](const QString&, const QString&, const QString&, const QString&) {
+        ++calls;
+        buttonDisabled = !dialog->cmdPersonal->isEnabled();
+        dialog->cmdPersonal_Click();
+        dialog->usbPref_Click(dialog->usbPref->Bar(0)->Item(4));
+        dialog->cmdClose_Click();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(dialog) << "not deleted during the call";
+        return true;
+    };
+    frmPreferences& d = open();
+    d.txtFirstName->setText("Ann");
+    d.txtLastName->setText("Bo");
+    d.txtEMail->setText("a@b.c");
+    d.cmdPersonal->click();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(buttonDisabled);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(dialog) << "closed once the answer came";
+}
+
+TEST_F(PreferencesTest, CloseAltCAndEscapeAskAboutTheShownPage)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(frmPreferences&)> close;
+    };
+    const Case cases[] = {
+        {"Close", [](frmPreferences& d) { d.cmdClose->click(); }},
+        // An access key presses its button after a short flash.
+        {"Alt+C",
+         [](frmPreferences& d) {
+             QTest::keyClick(d.txtLastName, Qt::Key_C, Qt::AltModifier);
+             QTest::qWait(250);
+         }},
+        {"Escape on the side bar",
+         [](frmPreferences& d) {
+             d.usbPref->setFocus();
+             QTest::keyClick(d.usbPref, Qt::Key_Escape);
+         }},
+        {"window close box", [](frmPreferences& d) { d.close(); }},
+    };
+    for (const Case& c : cases) {
+        frmPreferences& d = open();
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        d.txtLastName->setFocus();
+        d.txtLastName->setText("Edited");
+        c.close(d);
+        EXPECT_EQ(takeBoxes(), QStringList{kQuestion}) << c.what;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(dialog) << c.what;
+    }
+}
+
+TEST_F(PreferencesTest, EnteringAPersonalBoxSelectsItsText)
+{
+    writeSettings("[Personal]\nLastName=Smith\n");
+    frmPreferences& d = open();
+    QApplication::setActiveWindow(&d);
+    d.txtLastName->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(d.txtLastName->selectedText(), "Smith");
+}
+
+// Without a window manager the window follows the pointer itself: from the frame, not from a
+// control inside it, and never from the contact page.
+TEST_F(PreferencesTest, PressingTheFramesOrSideBarMovesTheWindow)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<QWidget*(frmPreferences&)> target;
+        QPoint at;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"Personal frame", [](frmPreferences& d) { return d.fPersonal; }, {10, 300}, true},
+        {"side bar", [](frmPreferences& d) { return d.usbPref; }, {100, 300}, true},
+        {"dialog body", [](frmPreferences& d) { return &d; }, {300, 385}, true},
+        {"a box inside", [](frmPreferences& d) { return d.txtFirstName; }, {5, 5}, false},
+    };
+    for (const Case& c : cases) {
+        frmPreferences& d = open();
+        QWidget* target = c.target(d);
+        const QPoint start = d.pos();
+        QTest::mousePress(target, Qt::LeftButton, {}, c.at);
+        QMouseEvent move(QEvent::MouseMove, QPointF(c.at + QPoint(30, 20)),
+                         QPointF(target->mapToGlobal(c.at + QPoint(30, 20))), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, c.at + QPoint(30, 20));
+        EXPECT_EQ(d.pos() - start, c.moves ? QPoint(30, 20) : QPoint()) << c.what;
+        delete dialog;
+    }
+}
+
+// The real service calls against a loopback server.
+class PreferencesServiceTest : public PreferencesTest
+{
+protected:
+    void SetUp() override
+    {
+        PreferencesTest::SetUp();
+        services.updateCustomer = nullptr;
+        services.sendEMail = nullptr;
+        gProxyEnable = false;
+        gVolumeSerial = "1A2B-3C4D";
+        DK_PATH = server.url("/svc");
+        DK_WS = "http://ws.example";
+    }
+    void answerWith(int status, const std::string& body)
+    {
+        server.onPost("/svc/Common.asmx", [status, body](const httplib::Request&, httplib::Response& res) {
+            res.status = status;
+            res.set_content(body, "text/xml; charset=utf-8");
+        });
+    }
+    static std::string answer(const std::string& method)
+    {
+        return "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><" + method +
+               "Response xmlns=\"http://ws.example/Common\"/></soap:Body></soap:Envelope>";
+    }
+    // The method's argument elements as "name=text", in order.
+    QStringList lastArguments() const
+    {
+        XmlDocument doc;
+        EXPECT_TRUE(doc.loadXML(QByteArray::fromStdString(server.requests().back().body)));
+        XmlNode node = doc.firstChild();
+        while (node && !node.nodeName().endsWith("Envelope")) {
+            node = node.nextSibling();
+        }
+        QStringList out;
+        for (const XmlNode& child : node.firstChild().firstChild().childNodes()) {
+            out << child.nodeName() + "=" + child.text();
+        }
+        return out;
+    }
+    void fillPersonal(frmPreferences& d)
+    {
+        d.txtFirstName->setText("Ann & Bo");
+        d.txtLastName->setText("<O'Neil>");
+        d.txtEMail->setText("ann@example.com");
+        d.txtCD->setText("P&7");
+    }
+
+    TestHttpServer server;
+};
+
+TEST_F(PreferencesServiceTest, PersonalAndContactReachTheServiceInOrderAndEscaped)
+{
+    answerWith(200, answer("updateCustomer"));
+    frmPreferences& d = open();
+    fillPersonal(d);
+    d.cmdPersonal->click();
+    EXPECT_EQ(takeBoxes(), QStringList{"Thanks you for registering with Oddmark"});
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(lastArguments(), QStringList({"mac=1A2B-3C4D", "firstname=Ann & Bo", "lastname=<O'Neil>",
+                                            "email=ann@example.com", "code=P&7"}));
+    const std::string body = server.requests().back().body;
+    EXPECT_NE(body.find("<firstname>Ann &amp; Bo</firstname><lastname>&lt;O'Neil&gt;</lastname>"), std::string::npos);
+
+    answerWith(200, answer("sendEMail"));
+    showPage(5);
+    d.cboContact->setCurrentIndex(6);
+    d.txtMessage->setPlainText("Fish & <chips>");
+    d.cmdContactUs->click();
+    EXPECT_EQ(takeBoxes(),
+              QStringList{"An E-Mail has been sent to Oddmark Support\r\nThank you for your collaboration"});
+    EXPECT_EQ(lastArguments(), QStringList({"pMac=1A2B-3C4D", "pFirstName=Ann & Bo", "pLastName=<O'Neil>",
+                                            "pEMail=ann@example.com", "pRecipient=Others", "pMessage=Fish & <chips>"}));
+    EXPECT_NE(server.requests().back().body.find("Fish &amp; &lt;chips&gt;"), std::string::npos);
+}
+
+TEST_F(PreferencesServiceTest, AFaultOrAClosedPortIsReportedAsAFailure)
+{
+    ClosedPort closed;
+    struct Case
+    {
+        const char* what;
+        std::function<void()> setUp;
+    };
+    const Case cases[] = {
+        {"fault",
+         [this] {
+             answerWith(500, "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+                             "<soap:Fault><faultcode>soap:Server</faultcode><faultstring>no</faultstring>"
+                             "</soap:Fault></soap:Body></soap:Envelope>");
+         }},
+        {"closed port", [&] { DK_PATH = QStringLiteral("http://127.0.0.1:%1/svc").arg(closed.port()); }},
+    };
+    for (const Case& c : cases) {
+        c.setUp();
+        frmPreferences& d = open();
+        fillPersonal(d);
+        d.cmdPersonal->click();
+        ASSERT_EQ(boxes.size(), 1) << c.what;
+        EXPECT_EQ(boxes[0].icon, MsgBox::Icon::Critical) << c.what;
+        EXPECT_TRUE(boxes[0].text.startsWith("An error happend")) << c.what;
+        boxes.clear();
+        EXPECT_EQ(gPromoCode, "P&7");
+        showPage(5);
+        d.cboContact->setCurrentIndex(0);
+        d.txtMessage->setPlainText("Hi");
+        d.cmdContactUs->click();
+        ASSERT_EQ(boxes.size(), 1) << c.what;
+        EXPECT_EQ(boxes[0].icon, MsgBox::Icon::Critical) << c.what;
+        boxes.clear();
+        delete dialog;
+    }
+}
+
+} // namespace
