@@ -1,13 +1,14 @@
 #include "Download.h"
 
+#include "FolderWriter.h"
 #include "ProgressTarget.h"
 #include "Pump.h"
 #include "ResourcePackage.h"
 #include "Routines.h"
+#include "TransferLimits.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -17,11 +18,13 @@ QDateTime localMinute(const QDateTime& time)
     return QDateTime(local.date(), QTime(local.time().hour(), local.time().minute()), Qt::LocalTime);
 }
 
-// Replaces the file in one step, so a failure never leaves half a file behind.
+// Replaces the file in one step, so a failure never leaves half a file behind; a link in its
+// place is replaced, not written through.
 bool writeWhole(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    const QFileInfo info(path);
+    FolderWriter folder(info.absolutePath());
+    return !info.fileName().isEmpty() && folder.write({info.fileName()}, bytes);
 }
 
 // Linux keeps no settable creation time; access and modification times take the server's time.
@@ -56,9 +59,10 @@ bool DownloadFile(const QString& Url, const QString& Target, ProgressTarget* Pro
     }
 
     QByteArray data;
+    const qint64 maxBytes = transferLimits().downloadBytes;
     HttpTransfer transfer(Settings);
     transfer.setBodyHandler([&](QByteArrayView piece) {
-        if (data.size() + piece.size() > kMaxDownload) {
+        if (data.size() + piece.size() > maxBytes) {
             return false;
         }
         data.append(piece);

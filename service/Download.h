@@ -13,15 +13,13 @@ class ProgressTarget;
 // Unpacks a downloaded package into a folder; false when it did not unpack.
 using PackageUnpacker = std::function<bool(const QString& PackageFile, const QString& Folder)>;
 
-// A download larger than this is abandoned rather than held in memory.
-constexpr qsizetype kMaxDownload = qsizetype(512) * 1024 * 1024;
-
 // Fetches Url into Target unless Target already carries the server's Last-Modified time to the
 // minute. A fetched file takes the server's time; with Unzip the file is a resource package,
 // unpacked into Target's folder and replaced by a one-byte stamp file carrying the server's time.
 // True only when the transfer was skipped; False after a transfer and after any failure, which
-// leaves Target as it was. Progress, when given, gets Min, Max and Value in bytes. Unpack, when
-// given, unpacks the package in place of UnpackArchive.
+// leaves Target as it was. A download above the limit (TransferLimits) is abandoned. Progress,
+// when given, gets Min, Max and Value in bytes. Unpack, when given, unpacks the package in place
+// of UnpackArchive.
 bool DownloadFile(const QString& Url, const QString& Target, ProgressTarget* Progress, bool Unzip,
                   const InternetSettings& Settings = ProgramInternetSettings(), const PackageUnpacker& Unpack = {});
 

@@ -1,11 +1,12 @@
 #include "ResourcePackage.h"
 
+#include "FolderWriter.h"
 #include "Routines.h"
+#include "TransferLimits.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include <QHash>
+#include <QSet>
 #include <QStringList>
 
 #include <zlib.h>
@@ -26,19 +27,6 @@ constexpr QByteArrayView kElfMagic("\x7f"
                                    "ELF",
                                    4);
 
-// The file's permissions (or the usual ones for a new file) with run permission wherever it is readable.
-QFileDevice::Permissions runnable(const QString& path)
-{
-    QFileDevice::Permissions permissions =
-        QFileInfo::exists(path)
-            ? QFile::permissions(path)
-            : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    permissions.setFlag(QFileDevice::ExeOwner, permissions.testFlag(QFileDevice::ReadOwner));
-    permissions.setFlag(QFileDevice::ExeGroup, permissions.testFlag(QFileDevice::ReadGroup));
-    permissions.setFlag(QFileDevice::ExeOther, permissions.testFlag(QFileDevice::ReadOther));
-    return permissions;
-}
-
 // Byte by byte: the fields are little-endian and need not be aligned.
 qint32 int32At(const char* p)
 {
@@ -51,8 +39,8 @@ qint16 int16At(const char* p)
     return qint16(quint16(quint8(p[0]) | quint8(p[1]) << 8));
 }
 
-// The entry name as a relative path inside the folder; none when it could leave it.
-std::optional<QString> entryPath(QByteArrayView field)
+// The entry name as plain names inside the folder; none when it could leave it.
+std::optional<QStringList> entryParts(QByteArrayView field)
 {
     QString name = QString::fromLatin1(field);
     while (!name.isEmpty() && (name.back() == QLatin1Char(' ') || name.back() == QChar(0))) {
@@ -61,40 +49,21 @@ std::optional<QString> entryPath(QByteArrayView field)
     while (!name.isEmpty() && name.front() == QLatin1Char(' ')) {
         name.remove(0, 1);
     }
-    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (name.startsWith(QLatin1Char('/')) || (name.size() >= 2 && name.at(1) == QLatin1Char(':'))) {
-        return std::nullopt;
-    }
-    QStringList parts;
-    for (const QString& part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (part == QLatin1String("..")) {
-            return std::nullopt;
-        }
-        if (part != QLatin1String(".")) {
-            parts.append(part);
-        }
-    }
-    for (const QChar c : name) {
-        if (c.unicode() < 0x20) {
-            return std::nullopt;
-        }
-    }
-    if (parts.isEmpty()) {
-        return std::nullopt;
-    }
-    return parts.join(QLatin1Char('/'));
+    return FolderWriter::splitName(name);
 }
 
 struct Entry
 {
-    QString path;
+    QStringList parts;
     qint64 offset = 0;
     qint64 size = 0;
 };
 
 std::optional<QByteArray> inflateStream(QByteArrayView stream, qint64 length)
 {
-    if (length < 0 || length > kMaxRatio * stream.size() + 64 || length > qint64(INT_MAX)) {
+    // Checked before anything is allocated: U is the package's word, not a fact.
+    if (length < 0 || length > kMaxRatio * stream.size() + 64 || length > qint64(INT_MAX) ||
+        length > transferLimits().unpackedBytes) {
         return std::nullopt;
     }
     QByteArray out(qsizetype(length), Qt::Uninitialized);
@@ -114,6 +83,43 @@ std::optional<QByteArray> inflateBlock(QByteArrayView block)
         return std::nullopt;
     }
     return inflateStream(block.sliced(4), int32At(block.data()));
+}
+
+// Refuses a package whose entries cannot all be written as they stand: one entry's file where
+// another needs a folder ("a" and "a/b", in any case), or a file or folder already in the way.
+// Of two entries with one name (in any case) the later one wins, as it would replace the first.
+bool planEntries(std::vector<Entry>& entries, const FolderWriter& writer)
+{
+    QHash<QString, qsizetype> files;
+    QSet<QString> folders;
+    std::vector<Entry> kept;
+    for (Entry& entry : entries) {
+        const QString key = entry.parts.join(QLatin1Char('/')).toCaseFolded();
+        QString prefix;
+        for (qsizetype i = 0; i + 1 < entry.parts.size(); ++i) {
+            prefix += (i ? QLatin1String("/") : QLatin1String()) + entry.parts[i].toCaseFolded();
+            if (files.contains(prefix)) {
+                return false;
+            }
+            folders.insert(prefix);
+        }
+        if (folders.contains(key)) {
+            return false;
+        }
+        if (const auto it = files.constFind(key); it != files.cend()) {
+            kept[size_t(*it)] = std::move(entry);
+        } else {
+            files.insert(key, qsizetype(kept.size()));
+            kept.push_back(std::move(entry));
+        }
+    }
+    for (const Entry& entry : kept) {
+        if (!writer.canWrite(entry.parts)) {
+            return false;
+        }
+    }
+    entries = std::move(kept);
+    return true;
 }
 
 } // namespace
@@ -139,13 +145,13 @@ bool UnpackArchive(const QString& PackageFile, const QString& Folder, const Unpa
         return false;
     }
     QFile file(PackageFile);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly) || file.size() > transferLimits().downloadBytes) {
         return false;
     }
-    const QByteArray package = file.readAll();
+    const QByteArray package = file.read(transferLimits().downloadBytes + 1);
     file.close();
 
-    if (package.size() < kHeaderSize) {
+    if (package.size() < kHeaderSize || package.size() > transferLimits().downloadBytes) {
         return false;
     }
     const qint64 count = int16At(package.constData());
@@ -163,33 +169,27 @@ bool UnpackArchive(const QString& PackageFile, const QString& Folder, const Unpa
     std::vector<Entry> entries;
     for (qint64 i = 0; i < count; ++i) {
         const char* record = package.constData() + kHeaderSize + kEntrySize * i;
-        const std::optional<QString> path = entryPath(QByteArrayView(record, kNameSize));
+        std::optional<QStringList> parts = entryParts(QByteArrayView(record, kNameSize));
         const qint64 offset = int32At(record + kOffsetField);
         const qint64 size = int32At(record + kSizeField);
-        if (!path || offset < 0 || size < 0 || offset + size > data->size()) {
+        if (!parts || offset < 0 || size < 0 || offset + size > data->size()) {
             return false;
         }
-        entries.push_back({*path, offset, size});
+        entries.push_back({std::move(*parts), offset, size});
     }
-
-    const QDir folder(Folder);
+    FolderWriter writer(Folder);
+    if (!writer.isOpen() || !planEntries(entries, writer)) {
+        return false;
+    }
     for (const Entry& entry : entries) {
-        const QString target = folder.filePath(entry.path);
-        if (entry.path.contains(QLatin1Char('/')) && !folder.mkpath(QFileInfo(entry.path).path())) {
-            return false;
-        }
+        const QByteArrayView bytes(data->constData() + entry.offset, entry.size);
+        const QString target = Folder + QLatin1Char('/') + writer.pathOf(entry.parts);
         if (Steps.beforeWrite) {
             Steps.beforeWrite(target);
         }
-        const QByteArrayView bytes(data->constData() + entry.offset, entry.size);
-        QSaveFile out(target);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes.data(), bytes.size()) != bytes.size()) {
-            return false;
-        }
-        if (Steps.runnablePrograms && bytes.startsWith(kElfMagic)) {
-            out.setPermissions(runnable(target));
-        }
-        if (!out.commit()) {
+        const bool runnable = Steps.runnablePrograms && bytes.startsWith(kElfMagic);
+        if (!writer.write(entry.parts, bytes,
+                          runnable ? FolderWriter::Permissions::Runnable : FolderWriter::Permissions::Keep)) {
             return false;
         }
         if (Steps.afterWrite) {

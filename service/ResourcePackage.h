@@ -10,10 +10,13 @@
 // to 100 bytes, 16 reserved bytes, offset and size as int32), then a block of B + 1 bytes: the
 // uncompressed length U (int32) and one zlib stream. All integers little-endian.
 
-// Writes every entry of the package into Folder (made when missing), each file in one piece.
-// False, with nothing written, when the folder cannot be made or the package is broken: a header
-// that does not fit the file, a block that does not inflate to U bytes, an entry reaching beyond
-// the data, or a name that is empty, absolute or has ".." parts. A "\" in a name is a "/".
+// Writes every entry of the package into Folder (made when missing), each file in one piece and
+// never outside Folder (see FolderWriter: links inside are replaced, case variants replaced).
+// False, with nothing written, when the folder cannot be made or the package is broken: larger
+// than the download limit, a header that does not fit the file, a U above the unpacked limit, a
+// block that does not inflate to U bytes, an entry reaching beyond the data, a name that is not a
+// plain path inside the folder, or entries that conflict ("a" and "a/b") or meet a file or folder
+// in the way. A "\" in a name is a "/".
 bool UnpackArchive(const QString& PackageFile, const QString& Folder);
 
 // What a caller does around each file the unpacker writes (the updater re-registers program files).
@@ -35,5 +38,5 @@ bool UnpackArchive(const QString& PackageFile, const QString& Folder, const Unpa
 // No value when it does not inflate to exactly U bytes.
 std::optional<QByteArray> UncompressData(const QByteArray& Data);
 
-// Inflates one zlib stream that holds exactly Length bytes.
+// Inflates one zlib stream that holds exactly Length bytes; none above the unpacked limit.
 std::optional<QByteArray> UncompressData(const QByteArray& Data, qint64 Length);

@@ -3,6 +3,7 @@
 #include "ClientLinks.h"
 #include "Download.h"
 #include "RegistryHandler.h"
+#include "TransferLimits.h"
 
 #include <climits>
 
@@ -90,7 +91,7 @@ bool DownloadFile(const QString& url, const QString& target, ProgressLink* progr
     bool barFailed = false;
     HttpTransfer transfer(settings);
     transfer.setBodyHandler([&](QByteArrayView piece) {
-        if (data.size() + piece.size() > kMaxDownload) {
+        if (data.size() + piece.size() > transferLimits().downloadBytes) {
             return false;
         }
         data.append(piece);

@@ -244,4 +244,39 @@ TEST_F(DownloadFileTest, APackageThatDoesNotUnpackIsFetchedAgainAndKeepsTheOldFi
     }
 }
 
+TEST_F(DownloadFileTest, ATargetThatIsALinkIsReplacedNotWrittenThrough)
+{
+    QTemporaryDir outside;
+    const QString victim = QDir(outside.path()).filePath("victim");
+    server.serveFile("/100.zip", TestPackage::package({{"skin.png", "skin"}}), serverTime);
+    server.serveFile("/upkeeper.exe", "program", serverTime);
+    struct Case
+    {
+        const char* path;
+        bool unzip;
+        QByteArray expected;
+    };
+    const Case cases[] = {{"/100.zip", true, QByteArray(1, '\0')}, {"/upkeeper.exe", false, "program"}};
+    for (const Case& c : cases) {
+        for (const bool dangling : {false, true}) {
+            QFile::remove(victim);
+            if (!dangling) {
+                TestSupport::writeFile(victim, "outside");
+            }
+            const QString to = target(QStringLiteral("link") + QString::number(dangling) + c.path);
+            QFile::remove(to);
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(to).path()));
+            ASSERT_TRUE(QFile::link(victim, to));
+
+            EXPECT_FALSE(download(c.path, to, nullptr, c.unzip)) << c.path;
+            EXPECT_FALSE(QFileInfo(to).isSymLink()) << c.path;
+            EXPECT_EQ(TestSupport::readFile(to), c.expected) << c.path;
+            EXPECT_EQ(QFileInfo::exists(victim), !dangling) << c.path;
+            if (!dangling) {
+                EXPECT_EQ(TestSupport::readFile(victim), "outside") << c.path;
+            }
+        }
+    }
+}
+
 } // namespace

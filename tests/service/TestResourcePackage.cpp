@@ -1,9 +1,11 @@
 #include "ResourcePackage.h"
 #include "TestPackage.h"
 #include "TestSupport.h"
+#include "TransferLimits.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -124,6 +126,123 @@ TEST_F(ResourcePackageTest, ABrokenOrHostilePackageWritesNothing)
     }
     EXPECT_FALSE(QFileInfo::exists(QDir(out.path()).filePath("../x")));
     EXPECT_FALSE(QFileInfo::exists(QDir(out.path()).filePath("../desktop")));
+}
+
+TEST_F(ResourcePackageTest, ANameWithAColonIsRefusedAndNothingLandsInTheWorkingFolder)
+{
+    // Qt reads ":x" as a resource path, which counts as absolute: joined to the folder it would
+    // have been written to the process's working folder.
+    QTemporaryDir cwd;
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(cwd.path()));
+    for (const char* name : {":x", ":d/f", ":d\\f", "skins\\:x", "a:b"}) {
+        EXPECT_FALSE(
+            UnpackArchive(writePackage(TestPackage::package({{"fine.png", "fine"}, {name, "bad"}})), out.path()))
+            << name;
+        EXPECT_TRUE(filesIn(out.path()).empty()) << name;
+        EXPECT_TRUE(filesIn(cwd.path()).empty()) << name;
+    }
+    QDir::setCurrent(previous);
+}
+
+TEST_F(ResourcePackageTest, ConflictingEntriesOrAPathInTheWayWriteNothing)
+{
+    struct Case
+    {
+        const char* what;
+        QList<TestPackage::File> files;
+        const char* existingFile; // relative to the folder, or null
+        const char* existingFolder;
+    };
+    const Case cases[] = {
+        {"file, then a folder of that name", {{"a", "1"}, {"a/b", "2"}}, nullptr, nullptr},
+        {"folder, then a file of that name", {{"a\\b", "1"}, {"a", "2"}}, nullptr, nullptr},
+        {"the same, in another case", {{"Skins/x.png", "1"}, {"SKINS", "2"}}, nullptr, nullptr},
+        {"an existing file where a folder goes", {{"ok.png", "1"}, {"old.png/x.png", "2"}}, "old.png", nullptr},
+        {"an existing folder where a file goes", {{"ok.png", "1"}, {"Sounds", "2"}}, nullptr, "sounds"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir folder;
+        if (c.existingFile) {
+            TestSupport::writeFile(QDir(folder.path()).filePath(c.existingFile), "old");
+        }
+        if (c.existingFolder) {
+            ASSERT_TRUE(QDir(folder.path()).mkdir(c.existingFolder));
+        }
+        const auto before = filesIn(folder.path());
+        EXPECT_FALSE(UnpackArchive(writePackage(TestPackage::package(c.files)), folder.path())) << c.what;
+        EXPECT_EQ(filesIn(folder.path()), before) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(QDir(folder.path()).filePath("ok.png"))) << c.what;
+    }
+}
+
+TEST_F(ResourcePackageTest, ANameDifferingOnlyByCaseReplacesTheFileAndUsesTheFolder)
+{
+    TestSupport::writeFile(out.filePath("Bar.PNG"), "stale bar");
+    ASSERT_TRUE(QDir(out.path()).mkdir("Skins"));
+    TestSupport::writeFile(out.filePath("Skins/Top.png"), "stale top");
+    const QByteArray package = TestPackage::package(
+        {{"bar.png", "new bar"}, {"skins\\top.png", "new top"}, {"dup.wav", "first"}, {"DUP.wav", "second"}});
+
+    ASSERT_TRUE(UnpackArchive(writePackage(package), out.path()));
+    const std::map<QString, QByteArray> expected = {
+        {"bar.png", "new bar"}, {"Skins/top.png", "new top"}, {"DUP.wav", "second"}};
+    EXPECT_EQ(filesIn(out.path()), expected);
+}
+
+TEST_F(ResourcePackageTest, ALinkInTheFolderIsReplacedNeverFollowed)
+{
+    QTemporaryDir outside;
+    const QString outsideFile = QDir(outside.path()).filePath("victim.txt");
+    TestSupport::writeFile(outsideFile, "outside");
+    const QString missing = QDir(outside.path()).filePath("missing.png");
+    struct Case
+    {
+        const char* link;
+        QString pointsTo;
+        const char* entry;
+        const char* written; // a folder keeps its existing name, a file takes the entry's
+    };
+    const Case cases[] = {
+        {"skins", outside.path(), "skins/bar.png", "skins/bar.png"},
+        {"Skins", outside.path(), "skins/victim.txt", "Skins/victim.txt"},
+        {"bar.png", outsideFile, "bar.png", "bar.png"},
+        {"BAR.png", outsideFile, "bar.png", "bar.png"},
+        {"gone.png", missing, "gone.png", "gone.png"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir folder;
+        const QString link = QDir(folder.path()).filePath(c.link);
+        ASSERT_TRUE(QFile::link(c.pointsTo, link)) << c.link;
+
+        ASSERT_TRUE(UnpackArchive(writePackage(TestPackage::package({{c.entry, "packed"}})), folder.path())) << c.entry;
+        const std::map<QString, QByteArray> written = {{c.written, "packed"}};
+        EXPECT_EQ(filesIn(folder.path()), written) << c.entry;
+        EXPECT_FALSE(QFileInfo(QDir(folder.path()).filePath(c.written)).isSymLink()) << c.entry;
+        const std::map<QString, QByteArray> untouched = {{"victim.txt", "outside"}};
+        EXPECT_EQ(filesIn(outside.path()), untouched) << c.entry;
+    }
+}
+
+TEST_F(ResourcePackageTest, AnUnpackedLengthOverTheLimitWritesNothing)
+{
+    // Zeros deflate about a thousand to one: the package is small and honest, only too large.
+    const QByteArray zeros(64 * 1024, '\0');
+    const QByteArray package = TestPackage::package({{"big.bin", zeros}});
+    const QString path = writePackage(package);
+    {
+        TransferLimits limits;
+        limits.unpackedBytes = zeros.size() - 1;
+        const ScopedTransferLimits scope(limits);
+        EXPECT_FALSE(UnpackArchive(path, out.path()));
+        EXPECT_EQ(UncompressData(TestPackage::block(zeros)), std::nullopt);
+        limits = TransferLimits();
+        limits.downloadBytes = package.size() - 1;
+        const ScopedTransferLimits packageLimit(limits);
+        EXPECT_FALSE(UnpackArchive(path, out.path()));
+    }
+    EXPECT_TRUE(filesIn(out.path()).empty());
+    EXPECT_TRUE(UnpackArchive(path, out.path()));
 }
 
 TEST_F(ResourcePackageTest, AMissingPackageOrAFolderThatCannotBeMadeFails)
