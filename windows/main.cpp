@@ -1,5 +1,6 @@
 #include "Pump.h"
 #include "Startup.h"
+#include "frmPreferences.h"
 
 #include <QApplication>
 
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     // The ticker is often hidden while a pop-up or the progress window closes.
     QApplication::setQuitOnLastWindowClosed(false);
     Pump::setHook([] { QCoreApplication::processEvents(); });
+    frmPreferences::installOpener();
 
     if (!Startup::Main(QCoreApplication::applicationDirPath())) {
         return Startup::NoServerExitCode;

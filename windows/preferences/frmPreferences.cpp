@@ -4,6 +4,7 @@
 #include "Conversions.h"
 #include "MsgBox.h"
 #include "Pictures.h"
+#include "PreferencesSeam.h"
 #include "PreferencesTicker.h"
 #include "Screen.h"
 #include "StartupSettings.h"
@@ -254,6 +255,17 @@ frmPreferences* frmPreferences::showModeless(QWidget* owner, Services services)
     dialog->setModal(false);
     dialog->show();
     return dialog;
+}
+
+void frmPreferences::installOpener()
+{
+    PreferencesSeam::setOpener([](QWidget* owner, bool modal) {
+        if (modal) {
+            showModal(owner);
+        } else {
+            showModeless(owner);
+        }
+    });
 }
 
 void frmPreferences::showModal(QWidget* owner, Services services)

@@ -43,6 +43,8 @@ public:
     explicit frmPreferences(Services services = {}, QWidget* owner = nullptr);
     ~frmPreferences() override;
 
+    // Makes PreferencesSeam::open open this dialog: modeless from the ticker, modal from the board.
+    static void installOpener();
     // Opens a new dialog, modeless and owned by owner (the ticker window).
     static frmPreferences* showModeless(QWidget* owner, Services services = {});
     // Opens a new dialog modal over owner (the board window) and returns when it is closed.

@@ -2,6 +2,7 @@
 #include "Cini.h"
 #include "ClosedPort.h"
 #include "MsgBox.h"
+#include "PreferencesSeam.h"
 #include "PreferencesTicker.h"
 #include "TestHttpServer.h"
 #include "ValueCheckBox.h"
@@ -22,6 +23,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -635,6 +637,35 @@ TEST_F(PreferencesTest, PressingTheFramesOrSideBarMovesTheWindow)
         EXPECT_EQ(d.pos() - start, c.moves ? QPoint(30, 20) : QPoint()) << c.what;
         delete dialog;
     }
+}
+
+// The ticker opens the dialog modeless and keeps running; the board window waits for it.
+TEST_F(PreferencesTest, TheOpenerShowsTheDialogModelessOrModalOverItsOwner)
+{
+    frmPreferences::installOpener();
+    QWidget owner;
+    owner.show();
+    PreferencesSeam::open(&owner, false);
+    auto* modeless = owner.findChild<frmPreferences*>();
+    ASSERT_NE(modeless, nullptr);
+    EXPECT_TRUE(modeless->isVisible());
+    EXPECT_FALSE(modeless->isModal());
+    EXPECT_TRUE(modeless->isWindow());
+    delete modeless;
+
+    bool wasModal = false;
+    QTimer::singleShot(0, [&] {
+        auto* modal = owner.findChild<frmPreferences*>();
+        wasModal = modal && modal->isVisible() && QApplication::activeModalWidget() == modal;
+        if (modal) {
+            modal->cmdClose->click();
+        }
+    });
+    PreferencesSeam::open(&owner, true);
+    EXPECT_TRUE(wasModal);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(owner.findChild<frmPreferences*>(), nullptr) << "deleted once closed";
+    PreferencesSeam::setOpener({});
 }
 
 // The real service calls against a loopback server.
