@@ -57,7 +57,7 @@ void SkinnedForm::unloadHoverPictures()
     picOver.UnloadAll();
 }
 
-void SkinnedForm::Form_MouseMove(QPoint position)
+void SkinnedForm::hoverReset()
 {
     if (ImageControl* sound = picSound()) {
         // The builder read the same Tag with the same conversion.
@@ -67,9 +67,13 @@ void SkinnedForm::Form_MouseMove(QPoint position)
             sound->setPicture(ilSound(image.value_or(0)));
         }
     }
-
-    const int32_t parent = parentFromTag();
     unloadHoverPictures();
+}
+
+void SkinnedForm::Form_MouseMove(QPoint position)
+{
+    hoverReset();
+    const int32_t parent = parentFromTag();
 
     for (int32_t i = 1; i <= gHotSpots.size(); ++i) {
         const HotSpot* row = HotSpotRow(i);

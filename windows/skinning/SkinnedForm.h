@@ -71,6 +71,10 @@ public:
     // The hover over the window's own surface, the pointer in pixels of the client area.
     void Form_MouseMove(QPoint position);
 
+    // The pointer moved onto one of the window's controls (a marquee line, a label): the hover
+    // pictures go and the sound button shows its plain picture again.
+    void hoverReset();
+
     // The parent id that the window's Tag names, by this window's rule for the key.
     int32_t parentFromTag() const;
 

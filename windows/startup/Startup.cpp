@@ -66,7 +66,7 @@ bool Main(const QString& ProgramFolder, frmDesktop::Services Services)
     }
     desktop->setWindowIcon(Pictures::programIcon());
 
-    desktop->oNotifex = new TrayIcon(TrayIcon::Host::Auto, desktop);
+    desktop->setNotifex(new TrayIcon(TrayIcon::Host::Auto, desktop));
     desktop->oNotifex->Enable(true);
     desktop->oNotifex->AddIcon(desktop, 0, QStringLiteral("Desktop"));
     EndProgram::setCleanup([] {

@@ -12,6 +12,11 @@
 #include "ProgressBar.h"
 #include "Pump.h"
 #include "SoundButtonPictures.h"
+#include "TickerClicks.h"
+#include "TickerWindows.h"
+#include "TrayIcon.h"
+#include "TrayMenu.h"
+#include "Twips.h"
 #include "WebServiceWorker.h"
 #include "WindowBuilder.h"
 #include "XmlDocument.h"
@@ -19,8 +24,10 @@
 #include "mMain.h"
 #include "ucFormattedLabel.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QWindow>
 
 namespace {
@@ -31,6 +38,8 @@ bool sameTag(const QString& a, const char* b)
 }
 
 } // namespace
+
+frmDesktop::frmDesktop() : frmDesktop(Services{}) {}
 
 frmDesktop::frmDesktop(Services services, QWidget* parent) : SkinnedForm(parent), m_services(std::move(services))
 {
@@ -44,7 +53,9 @@ frmDesktop::frmDesktop(Services services, QWidget* parent) : SkinnedForm(parent)
     connect(&tmBoard, &QTimer::timeout, this, &frmDesktop::tmBoard_Timer);
     connect(&tmMessages, &QTimer::timeout, this, &frmDesktop::tmMessages_Timer);
     m_board = std::make_unique<DesktopBoard>(*this, BoardCycle::Services{m_services.createWorker, {}, {}});
-    m_messages = std::make_unique<DesktopMessages>(*this, MessagesCycle::Services{m_services.createWorker, {}, {}});
+    m_messages = std::make_unique<DesktopMessages>(
+        *this, MessagesCycle::Services{m_services.createWorker, m_services.createPopup, {}});
+    m_windows = m_services.windows ? m_services.windows : std::shared_ptr<TickerWindows>(createDesktopWindows());
 
     m_picSound = new ImageControl(this);
     m_picSound->hide();
@@ -60,9 +71,21 @@ frmDesktop::frmDesktop(Services services, QWidget* parent) : SkinnedForm(parent)
     mnuPeferences = mnuPopup->addAction(QStringLiteral("Preferences"));
     mnuPopup->addSeparator();
     mnuClose = mnuPopup->addAction(QStringLiteral("Close"));
+
+    m_clicks = new TickerClicks(*this, *m_windows, m_services.createPopup);
+    m_tray = new TrayMenu(*this, *m_windows);
+    m_clicks->hide = [this] { m_tray->mnuHide_Click(); };
+    m_clicks->show = [this] { m_tray->mnuShow_Click(); };
+    m_clicks->close = [this] { m_tray->mnuClose_Click(); };
+    m_clicks->connectControls();
 }
 
-frmDesktop::~frmDesktop() = default;
+frmDesktop::~frmDesktop()
+{
+    // They listen to the controls, which go with the window after this.
+    delete m_clicks;
+    delete m_tray;
+}
 
 QPixmap frmDesktop::ilSound(int image) const
 {
@@ -102,6 +125,7 @@ void frmDesktop::setModule(int16_t value)
 
     BuildModuleObjects(this, ModuleIndex, slot, 0);
     m_board->connectLabels();
+    m_clicks->connectControls();
     progress->close();
 
     tmBoard.start();
@@ -181,6 +205,7 @@ void frmDesktop::ShowHideLogo(const QString& Control, bool hide)
             label->setPicture(picture.value_or(QPixmap()));
         }
     }
+    m_clicks->connectControls();
 }
 
 void frmDesktop::SetMarqueeSpeed(int speed, int Action)
@@ -226,9 +251,79 @@ void frmDesktop::MsgBack(QVariant& ItemData, bool& bClose)
 
 void frmDesktop::changeEvent(QEvent* event)
 {
-    // Minimising the ticker hides it.
+    // Minimising the ticker hides it, where the tray icon can bring it back.
     if (event->type() == QEvent::WindowStateChange) {
-        setVisible(!(windowState() & Qt::WindowMinimized));
+        const bool minimized = windowState() & Qt::WindowMinimized;
+        if (!minimized) {
+            show();
+        } else if (m_windows->trayAvailable()) {
+            hide();
+        }
     }
     SkinnedForm::changeEvent(event);
+}
+
+bool frmDesktop::isClosing() const
+{
+    return m_tray->isClosing();
+}
+
+void frmDesktop::setNotifex(TrayIcon* tray)
+{
+    oNotifex = tray;
+    if (tray) {
+        connect(tray, &TrayIcon::TrayMouseEvent, this, &frmDesktop::oNotifex_TrayMouseEvent);
+    }
+}
+
+void frmDesktop::oNotifex_TrayMouseEvent(int MouseEvent)
+{
+    m_tray->oNotifex_TrayMouseEvent(MouseEvent);
+}
+
+void frmDesktop::dockBrowser()
+{
+    if (BrowserForm) {
+        // Twips first, as the window's Top is kept: 200 twips tuck under the ticker's lower edge.
+        const int top = Twips::fromPixelsY(y() + height()) - 200;
+        BrowserForm->move(x(), Twips::toPixelsY(top));
+    }
+}
+
+void frmDesktop::mousePressEvent(QMouseEvent* event)
+{
+    m_clicks->Form_MouseDown(event->button());
+    event->accept();
+}
+
+void frmDesktop::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_clicks->Form_MouseUp();
+    SkinnedForm::mouseReleaseEvent(event);
+}
+
+void frmDesktop::moveEvent(QMoveEvent* event)
+{
+    // The browser window follows the ticker, however it was moved.
+    dockBrowser();
+    SkinnedForm::moveEvent(event);
+}
+
+void frmDesktop::closeEvent(QCloseEvent* event)
+{
+    // A close by the window manager takes the Close item's path; the program ends there.
+    m_tray->mnuClose_Click();
+    event->accept();
+}
+
+void frmDesktop::hoverPictureMouseDown(ImageControl* picture, Qt::MouseButton button)
+{
+    m_clicks->picOver_MouseDown(picture, button);
+}
+
+void frmDesktop::hoverDone()
+{
+    if (MouseIsDown) {
+        dockBrowser();
+    }
 }

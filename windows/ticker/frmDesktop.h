@@ -3,6 +3,7 @@
 #include "ControlArray.h"
 #include "FlashPlaceholder.h"
 #include "ImageControl.h"
+#include "InprocServer.h"
 #include "SkinnedForm.h"
 #include "WaitLoop.h"
 
@@ -23,9 +24,13 @@ class MsgScroller;
 class ProgressTarget;
 class QAction;
 class QMenu;
+class TickerClicks;
+class TickerWindows;
 class TrayIcon;
+class TrayMenu;
 class WebServiceWorker;
 class XmlDocument;
+class _DisplayMsg;
 class ucFormattedLabel;
 
 // The ticker window: built from module 100's served objects, it receives every worker callback of
@@ -41,17 +46,23 @@ public:
         std::function<std::unique_ptr<WebServiceWorker>()> createWorker;
         // Fetches and unpacks the module's resource package; empty: the download routine.
         std::function<void(const QString& Url, const QString& Target, ProgressTarget* Progress)> downloadPackage;
+        // The board, browser and preferences windows and the window system; empty: the program's own.
+        std::shared_ptr<TickerWindows> windows = {};
+        // A new pop-up object; empty: Popup.DisplayMsg through the class registry.
+        std::function<InprocPtr<_DisplayMsg>()> createPopup = {};
     };
 
-    explicit frmDesktop(Services services = {}, QWidget* parent = nullptr);
+    frmDesktop();
+    explicit frmDesktop(Services services, QWidget* parent = nullptr);
     ~frmDesktop() override;
 
     // True while start-up waits for the updater download.
     BusyFlag bTimerVersion;
     // The windows were hidden through the tray menu or the board window.
     bool bHide = false;
-    // The tray icon, set by start-up for the whole run.
+    // The tray icon, set by start-up for the whole run through setNotifex, which hears its mouse event.
     TrayIcon* oNotifex = nullptr;
+    void setNotifex(TrayIcon* tray);
 
     bool Bar() const { return m_bar; }
     void setBar(bool value) { m_bar = value; }
@@ -95,6 +106,13 @@ public:
     // An alert answered: opens its message's or promotion's page and reports it read; bClose stays.
     Q_INVOKABLE void MsgBack(QVariant& ItemData, bool& bClose);
 
+    // Puts the open browser window under the ticker: at its left edge, 200 twips above its bottom.
+    void dockBrowser();
+    // The ticker's clicks, and its tray menu with the closing that ends the program.
+    TickerClicks& clicks() { return *m_clicks; }
+    TrayMenu& trayMenu() { return *m_tray; }
+    bool isClosing() const;
+
     // Shows or hides the logo pictures ("Image") or the labels' pictures ("ucFormattedLabel").
     Q_INVOKABLE void ShowHideLogo(const QString& Control, bool hide);
     // The first marquee line whose object has action Action scrolls speed pixels per tick.
@@ -104,9 +122,17 @@ public slots:
     // The polling cycles' handlers; a tick does nothing until they are wired.
     virtual void tmBoard_Timer();
     virtual void tmMessages_Timer();
+    // The tray icon's mouse message.
+    void oNotifex_TrayMouseEvent(int MouseEvent);
 
 protected:
     void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void hoverPictureMouseDown(ImageControl* picture, Qt::MouseButton button) override;
+    void hoverDone() override;
 
 private:
     Services m_services;
@@ -120,6 +146,9 @@ private:
     ControlArray<ImageControl> m_picImage;
     std::unique_ptr<DesktopBoard> m_board;
     std::unique_ptr<DesktopMessages> m_messages;
+    std::shared_ptr<TickerWindows> m_windows;
+    TickerClicks* m_clicks = nullptr;
+    TrayMenu* m_tray = nullptr;
 };
 
 // The ticker window of the run.

@@ -1,0 +1,469 @@
+#include "TickerClicks.h"
+
+#include "AnimateWindow.h"
+#include "Conversions.h"
+#include "DisplayMsgInterface.h"
+#include "EndProgram.h"
+#include "GameInfo.h"
+#include "HotSpots.h"
+#include "ImageControl.h"
+#include "MsgScroller.h"
+#include "Routines.h"
+#include "Settings.h"
+#include "TickerWindows.h"
+#include "frmDesktop.h"
+#include "mMain.h"
+#include "ucFormattedLabel.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QScopeGuard>
+
+namespace {
+
+enum TickerAction
+{
+    Hide = 202,
+    Show = 203,
+    Close = 204,
+    BrowserTab = 205,
+    Preferences = 212,
+    BoardWindow = 214,
+};
+constexpr int16_t kPromotionsModule = 104;
+constexpr int16_t kBoardModule = 108;
+
+// The module number that the object of a browser tab's row names in its URL; 0 when it names none.
+int16_t tabModule(const frmDesktop& desktop, const HotSpot& row)
+{
+    const qsizetype entry = desktop.ModuleIndex;
+    if (entry < 0 || entry >= gModules.size()) {
+        return 0;
+    }
+    const QList<ModuleObject>& objects = gModules[entry].Objects;
+    if (row.ObjectIndex < 1 || row.ObjectIndex > objects.size()) {
+        return 0;
+    }
+    return Conversions::toSmallWholeNumber(objects[row.ObjectIndex - 1].URL).value_or(0);
+}
+
+// The value of the "Action" pair of a hover picture's Tag ("key=value" pairs joined by "|").
+std::optional<int32_t> tagAction(const QString& tag)
+{
+    for (const QString& pair : tag.split(u'|')) {
+        const qsizetype eq = pair.indexOf(u'=');
+        if (eq >= 0 && pair.left(eq).compare(QLatin1String("Action"), Qt::CaseInsensitive) == 0) {
+            return Conversions::toWholeNumber(pair.mid(eq + 1));
+        }
+    }
+    return std::nullopt;
+}
+
+// The window rolls up out of sight from its lower edge (100 ms), then hides; its shape stays.
+void rollUp(QWidget& window)
+{
+    const QRegion skin = window.mask();
+    const QRegion shape = skin.isEmpty() ? QRegion(window.rect()) : skin;
+    const QPointer<QWidget> guard = &window;
+    AnimateWindow::mask(
+        &window,
+        [&](qreal progress) { return shape & QRect(0, 0, window.width(), qRound(window.height() * (1 - progress))); },
+        100);
+    if (!guard) {
+        return;
+    }
+    window.hide();
+    if (skin.isEmpty()) {
+        window.clearMask();
+    } else {
+        window.setMask(skin);
+    }
+}
+
+} // namespace
+
+TickerClicks::TickerClicks(frmDesktop& desktop, TickerWindows& windows, PopupFactory createPopup)
+    : QObject(&desktop), m_desktop(desktop), m_windows(windows), m_createPopup(std::move(createPopup))
+{
+    if (!m_createPopup) {
+        m_createPopup = [] { return InprocServer::create<_DisplayMsg>(Popup::ProgId, Popup::IID__DisplayMsg); };
+    }
+}
+
+void TickerClicks::Form_MouseDown(Qt::MouseButton Button)
+{
+    if (Button != Qt::LeftButton) {
+        return;
+    }
+    // A copy: the windows the action opens and closes renumber the table.
+    if (const HotSpot* row = m_desktop.currentRow()) {
+        act(HotSpot(*row));
+    }
+    drag(true);
+}
+
+void TickerClicks::Form_MouseUp()
+{
+    m_desktop.MouseIsDown = false;
+    qApp->removeEventFilter(this);
+}
+
+void TickerClicks::act(const HotSpot& row)
+{
+    switch (row.Action) {
+    case Hide:
+        if (hide) {
+            hide();
+        }
+        break;
+    case Show:
+        if (show) {
+            show();
+        }
+        break;
+    case Close:
+        if (close) {
+            close();
+        }
+        break;
+    case BrowserTab:
+        browserToggle(row);
+        break;
+    case GameInfo::PreviousGame:
+    case GameInfo::NextGame:
+        m_desktop.gameInfo().Page(row.Action);
+        break;
+    case Preferences:
+        m_windows.openPreferences(m_desktop);
+        break;
+    case BoardWindow:
+        OpenBar();
+        break;
+    default:
+        break;
+    }
+}
+
+int16_t TickerClicks::closeBrowser()
+{
+    int16_t previous = 0;
+    QPointer<QWidget> open = m_desktop.BrowserForm;
+    if (m_desktop.Browser()) {
+        if (const auto* form = qobject_cast<SkinnedForm*>(open.data())) {
+            previous = form->moduleId();
+        }
+    }
+    // A window that closed itself but was not let go yet goes too.
+    m_desktop.BrowserForm = nullptr;
+    m_desktop.setBrowser(false);
+    if (open) {
+        open->close();
+        if (open) {
+            open->deleteLater();
+        }
+    }
+    return previous;
+}
+
+void TickerClicks::browserToggle(const HotSpot& row)
+{
+    const int16_t previous = closeBrowser();
+    const int16_t module = tabModule(m_desktop, row);
+    // The tab of the open window only closes it; a tab that names no module opens nothing.
+    if (module == previous || module <= 0) {
+        return;
+    }
+    SkinnedForm* browser = m_windows.newBrowser(m_desktop);
+    if (!browser) {
+        return;
+    }
+    // No second click reaches the ticker while the browser window loads.
+    m_desktop.setEnabled(false);
+    const QPointer<frmDesktop> desktop = &m_desktop;
+    const auto enable = qScopeGuard([desktop] {
+        if (desktop) {
+            desktop->setEnabled(true);
+        }
+    });
+    QPointer<SkinnedForm> window = browser;
+    m_desktop.BrowserForm = browser;
+    m_desktop.setBrowser(true);
+    m_windows.setModule(browser, module);
+    if (!window || EndProgram::isEnding() || m_desktop.BrowserForm != window) {
+        return;
+    }
+    window->show();
+    window->raise();
+    window->Tag = QStringLiteral("Parent=") + QString::number(row.Parent);
+}
+
+void TickerClicks::clearPressedTab()
+{
+    if (m_desktop.picTab) {
+        m_desktop.picTab->setPicture(QPixmap());
+        m_desktop.picTab->hide();
+    }
+}
+
+void TickerClicks::OpenBar()
+{
+    if (m_desktop.Browser()) {
+        closeBrowser();
+        clearPressedTab();
+    }
+    if (QPointer<SkinnedForm> old = m_windows.boardWindow()) {
+        m_windows.setBoardWindow(nullptr);
+        old->close();
+        if (old) {
+            old->deleteLater();
+        }
+    }
+    QPointer<SkinnedForm> board = m_windows.newBoard();
+    if (!board) {
+        return;
+    }
+    m_windows.setBoardWindow(board);
+    m_desktop.setBar(true);
+    board->move(m_desktop.pos());
+    m_windows.setModule(board, kBoardModule);
+    if (!board || EndProgram::isEnding()) {
+        return;
+    }
+    rollUp(m_desktop);
+    m_windows.Board(board);
+    if (!board) {
+        return;
+    }
+    board->show();
+    m_desktop.hide();
+}
+
+void TickerClicks::drag(bool setMouseIsDown)
+{
+    // A handler that waited (a window's module load) may have seen the button go up already: a
+    // drag started then would follow the pointer until some later click.
+    if (QGuiApplication::mouseButtons() == Qt::NoButton || !m_desktop.isVisible() || m_desktop.isClosing() ||
+        EndProgram::isEnding()) {
+        return;
+    }
+    if (setMouseIsDown) {
+        // The release may reach a hover picture or the window manager rather than the window.
+        m_desktop.MouseIsDown = true;
+        qApp->installEventFilter(this);
+    }
+    m_windows.captionDrag(&m_desktop);
+}
+
+void TickerClicks::picOver_MouseDown(ImageControl* picture, Qt::MouseButton Button)
+{
+    QPointer<ImageControl> pressed = picture;
+    bool pressedLook = false;
+    if (picture && tagAction(picture->Tag) == BrowserTab && m_desktop.picTab) {
+        m_desktop.picTab->move(picture->pos());
+        m_desktop.picTab->setPicture(picture->picture());
+        m_desktop.picTab->show();
+        m_desktop.picTab->raise();
+        pressedLook = true;
+    }
+    Form_MouseDown(Button);
+    if (pressedLook && !m_desktop.Browser()) {
+        clearPressedTab();
+    }
+    if (pressed) {
+        for (int k = m_desktop.picOver.UBound(); k >= 1; --k) {
+            if (m_desktop.picOver.at(k) == pressed) {
+                m_desktop.picOver.Unload(k);
+            }
+        }
+    }
+}
+
+void TickerClicks::picImage_MouseDown()
+{
+    drag(false);
+}
+
+void TickerClicks::picSound_Click()
+{
+    ImageControl* sound = m_desktop.picSound();
+    if (!sound) {
+        return;
+    }
+    const int t = Conversions::toSmallWholeNumber(sound->Tag).value_or(0);
+    if (t == 1) {
+        sound->setPicture(m_desktop.ilSound(4));
+    } else if (t == 3) {
+        sound->setPicture(m_desktop.ilSound(2));
+    }
+    const int tag = t == 1 ? 3 : 1;
+    sound->Tag = QString::number(tag);
+    gSoundOn = tag == 1;
+    WriteSetting(QStringLiteral("General"), QStringLiteral("Sound"), tag);
+}
+
+void TickerClicks::picSound_MouseMove()
+{
+    ImageControl* sound = m_desktop.picSound();
+    if (!sound) {
+        return;
+    }
+    if (sound->Tag == QLatin1String("1")) {
+        sound->setPicture(m_desktop.ilSound(2));
+    } else if (sound->Tag == QLatin1String("3")) {
+        sound->setPicture(m_desktop.ilSound(4));
+    }
+}
+
+void TickerClicks::picTab_MouseMove()
+{
+    m_desktop.picOver.UnloadAll();
+}
+
+void TickerClicks::mqMarquee_HotSpotClick(MsgScroller* line, int Msg)
+{
+    if (!line) {
+        return;
+    }
+    const QString key = line->ItemData(Msg).toString();
+    const QString letter = key.left(1).toUpper();
+    // Every key names its item by number; anything else opens nothing.
+    const std::optional<int32_t> id = Conversions::toWholeNumber(QStringView(key).mid(1));
+    if (!id) {
+        return;
+    }
+    if (letter == QLatin1String("G")) {
+        ShellOpen(DK_WB + QStringLiteral("?gid=") + QString::number(*id) + QStringLiteral("&tck=1&gtype=1"), 10);
+    } else if (letter == QLatin1String("S")) {
+        gStoryID = *id;
+        ShellOpen(DK_WB + QStringLiteral("?tabid=NewsLetter&sid=") + QString::number(gStoryID) +
+                      QStringLiteral("&tck=1"),
+                  10);
+        gStoryID = 0;
+    } else if (letter == QLatin1String("M")) {
+        messageBalloon(*id);
+    } else if (letter == QLatin1String("P")) {
+        promotion(*id);
+    }
+}
+
+void TickerClicks::messageBalloon(int32_t id)
+{
+    const QList<MessageItem> messages = gMessages;
+    for (const MessageItem& message : messages) {
+        if (message.MessageId != id) {
+            continue;
+        }
+        const InprocPtr<_DisplayMsg> popup = m_createPopup();
+        if (popup) {
+            // Modeless: the balloon closes by itself after 10 seconds.
+            popup->popUpBalloon(Conversions::trimSpaces(message.Message), message.Title, vbInformation, true, 10, 8,
+                                QStringLiteral("MS Sans Serif"), true, 0, 0, false, QString(), false, QString(), false,
+                                QString(), &m_desktop, false, 1, QStringLiteral("Balloon"));
+        }
+        return;
+    }
+}
+
+bool TickerClicks::isPromotionsTab(int32_t n) const
+{
+    const HotSpot* row = HotSpotRow(n);
+    return row && row->Module == m_desktop.Module() && row->Action == BrowserTab &&
+           tabModule(m_desktop, *row) == kPromotionsModule;
+}
+
+void TickerClicks::promotion(int32_t id)
+{
+    // Rows of other windows move when those close, so the remembered row is checked each time.
+    if (!isPromotionsTab(m_promoHotSpot)) {
+        m_promoHotSpot = 0;
+        for (int32_t n = 1; n <= gHotSpots.size(); ++n) {
+            if (isPromotionsTab(n)) {
+                m_promoHotSpot = n;
+                break;
+            }
+        }
+        if (m_promoHotSpot == 0) {
+            return;
+        }
+    }
+    m_desktop.CurrentHotSpot = m_promoHotSpot;
+    m_desktop.OverHotSpot = true;
+    gPromoID = id;
+    // Whatever window is open, one window on the promotions module is what remains.
+    closeBrowser();
+    Form_MouseDown(Qt::LeftButton);
+    gPromoID = 0;
+}
+
+bool TickerClicks::eventFilter(QObject* watched, QEvent* event)
+{
+    // Listening to the whole program only while the left button is down on the ticker.
+    if (m_desktop.MouseIsDown && event->type() == QEvent::MouseButtonRelease) {
+        Form_MouseUp();
+    }
+    // Moves stop here: passed on to the window, its hover would take the lit picture back at once.
+    if (watched == m_sound && m_sound) {
+        if (event->type() == QEvent::MouseMove) {
+            picSound_MouseMove();
+            return true;
+        } else if (event->type() == QEvent::MouseButtonPress) {
+            m_soundPressed = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+            return true;
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            const bool inside = m_sound->rect().contains(mouse->position().toPoint());
+            if (std::exchange(m_soundPressed, false) && mouse->button() == Qt::LeftButton && inside) {
+                picSound_Click();
+            }
+            return true;
+        }
+    } else if (watched == m_tab && m_tab && event->type() == QEvent::MouseMove) {
+        picTab_MouseMove();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TickerClicks::connectControls()
+{
+    m_heard.removeAll(nullptr);
+    const auto firstTime = [this](QObject* control) {
+        if (!control || m_heard.contains(control)) {
+            return false;
+        }
+        m_heard.append(control);
+        return true;
+    };
+    if (ImageControl* sound = m_desktop.picSound(); firstTime(sound)) {
+        m_sound = sound;
+        sound->setMouseTracking(true);
+        sound->installEventFilter(this);
+    }
+    if (ImageControl* tab = m_desktop.picTab; firstTime(tab)) {
+        m_tab = tab;
+        tab->setMouseTracking(true);
+        tab->installEventFilter(this);
+    }
+    ControlArray<MsgScroller>& lines = *m_desktop.mqMarquee();
+    for (int k = 1; k <= lines.UBound(); ++k) {
+        MsgScroller* line = lines.at(k);
+        if (!firstTime(line)) {
+            continue;
+        }
+        connect(line, &MsgScroller::HotSpotClick, this,
+                [this, line = QPointer<MsgScroller>(line)](int Msg) { mqMarquee_HotSpotClick(line, Msg); });
+        connect(line, &MsgScroller::MouseMove, &m_desktop, &SkinnedForm::hoverReset);
+    }
+    ControlArray<ucFormattedLabel>& labels = *m_desktop.txt();
+    for (int k = 1; k <= labels.UBound(); ++k) {
+        if (ucFormattedLabel* label = labels.at(k); firstTime(label)) {
+            connect(label, &ucFormattedLabel::MouseMove, &m_desktop, &SkinnedForm::hoverReset);
+        }
+    }
+    ControlArray<ImageControl>& logos = *m_desktop.picImage();
+    for (int k = 1; k <= logos.UBound(); ++k) {
+        if (ImageControl* logo = logos.at(k); firstTime(logo)) {
+            connect(logo, &ImageControl::mouseDown, this, [this] { picImage_MouseDown(); });
+        }
+    }
+}
