@@ -1,31 +1,42 @@
 #include "TickerWindows.h"
 
-#include "SkinnedForm.h"
+#include "CaptionDrag.h"
+#include "PreferencesSeam.h"
+#include "frmBar.h"
+#include "frmBrowser.h"
+#include "frmDesktop.h"
 
 #include <QSystemTrayIcon>
-#include <QWidget>
-#include <QWindow>
 
 namespace {
 
 class DesktopWindows : public TickerWindows
 {
 public:
-    SkinnedForm* newBrowser(frmDesktop&) override { return nullptr; }
-    SkinnedForm* newBoard() override { return nullptr; }
-    void setModule(SkinnedForm*, int16_t) override {}
-    void Board(SkinnedForm*) override {}
-    SkinnedForm* boardWindow() override { return nullptr; }
-    void setBoardWindow(SkinnedForm*) override {}
-    void openPreferences(frmDesktop&) override {}
+    SkinnedForm* newBrowser(frmDesktop& owner) override { return new frmBrowser(frmBrowser::Services{}, &owner); }
+    SkinnedForm* newBoard() override { return new frmBar; }
 
-    void captionDrag(QWidget* window) override
+    void setModule(SkinnedForm* window, int16_t value) override
     {
-        if (window && window->windowHandle()) {
-            window->windowHandle()->startSystemMove();
+        if (auto* browser = qobject_cast<frmBrowser*>(window)) {
+            browser->setModule(value);
+        } else if (auto* board = qobject_cast<frmBar*>(window)) {
+            board->setModule(value);
         }
     }
 
+    void Board(SkinnedForm* board) override
+    {
+        if (auto* bar = qobject_cast<frmBar*>(board)) {
+            bar->Board();
+        }
+    }
+
+    SkinnedForm* boardWindow() override { return gBarForm; }
+    void setBoardWindow(SkinnedForm* board) override { gBarForm = qobject_cast<frmBar*>(board); }
+
+    void openPreferences(frmDesktop& owner) override { PreferencesSeam::open(&owner, false); }
+    void captionDrag(QWidget* window) override { CaptionDrag::start(window); }
     bool trayAvailable() override { return QSystemTrayIcon::isSystemTrayAvailable(); }
 };
 

@@ -16,10 +16,10 @@
 #include "TickerWindows.h"
 #include "TrayIcon.h"
 #include "TrayMenu.h"
-#include "Twips.h"
 #include "WebServiceWorker.h"
 #include "WindowBuilder.h"
 #include "XmlDocument.h"
+#include "frmBrowser.h"
 #include "frmProgress.h"
 #include "mMain.h"
 #include "ucFormattedLabel.h"
@@ -284,9 +284,7 @@ void frmDesktop::oNotifex_TrayMouseEvent(int MouseEvent)
 void frmDesktop::dockBrowser()
 {
     if (BrowserForm) {
-        // Twips first, as the window's Top is kept: 200 twips tuck under the ticker's lower edge.
-        const int top = Twips::fromPixelsY(y() + height()) - 200;
-        BrowserForm->move(x(), Twips::toPixelsY(top));
+        BrowserForm->move(frmBrowser::placeUnder(this));
     }
 }
 
