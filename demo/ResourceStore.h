@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <future>
+#include <optional>
+
 struct PackageEntry
 {
     QString name;
@@ -31,15 +34,19 @@ struct ServedFile
 // - the programs and libraries of the version folder become "desktop.zip", and its program
 //   "upkeeper" also "upkeeper.exe".
 // Each package's time is its newest file's, so it stays the same while its files do.
+// Compressing a program folder takes seconds, so "desktop.zip" is built on a thread of its own
+// and the server can answer meanwhile; a request for it waits until it is done.
 class ResourceStore
 {
 public:
     // False, with the reason, when a folder that was named cannot be read.
     bool load(const QString& resources, const QString& versionFolder, QString* error);
 
+    // Null when there is no such file, or the version folder could not be read after all.
     const ServedFile* find(const QString& name) const;
-    QStringList names() const { return m_files.keys(); }
 
 private:
     QMap<QString, ServedFile> m_files;
+    // Empty when no version folder was named.
+    std::shared_future<std::optional<ServedFile>> m_versionPackage;
 };

@@ -50,28 +50,46 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("oddmark-demo"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("The Oddmark demo sportsbook: parameter page, SOAP service, "
-                                                    "resource packages and web pages."));
+    parser.setApplicationDescription(
+        QStringLiteral("The Oddmark demo sportsbook, for the ticker and its tests. It serves\n"
+                       "  /desktop.asp         the parameter page\n"
+                       "  /Common.asmx         the SOAP service (its WSDL at /Common.asmx?WSDL)\n"
+                       "  /resources/NAME      the resource packages and files\n"
+                       "  /book/default.asp    the sportsbook's pages\n"
+                       "Ctrl+C stops it."));
     parser.addHelpOption();
-    const QCommandLineOption address(QStringLiteral("address"), QStringLiteral("Address to listen on."),
+    const QCommandLineOption address(QStringLiteral("address"),
+                                     QStringLiteral("Address to listen on (default: 127.0.0.1)."),
                                      QStringLiteral("address"), QStringLiteral("127.0.0.1"));
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("Port to listen on; 0 takes any free port (default: 8080)."),
                                   QStringLiteral("port"), QStringLiteral("8080"));
-    const QCommandLineOption resources(QStringLiteral("resources"),
-                                       QStringLiteral("Folder whose sub-folders become the packages NAME.zip."),
-                                       QStringLiteral("folder"), QStringLiteral(ODDMARK_DEMO_RESOURCES));
+    const QCommandLineOption resources(
+        QStringLiteral("resources"),
+        QStringLiteral("Folder whose sub-folders NAME become the packages NAME.zip and whose files are served as "
+                       "they are (default: the skins and sounds drawn at build time, %1).")
+            .arg(QStringLiteral(ODDMARK_DEMO_RESOURCES)),
+        QStringLiteral("folder"), QStringLiteral(ODDMARK_DEMO_RESOURCES));
     const QCommandLineOption version(QStringLiteral("version-folder"),
-                                     QStringLiteral("Program folder served as desktop.zip and upkeeper.exe."),
+                                     QStringLiteral("Program folder whose programs and libraries are served as "
+                                                    "desktop.zip, and its upkeeper as upkeeper.exe (default: none; "
+                                                    "both then answer 404)."),
                                      QStringLiteral("folder"));
-    const QCommandLineOption log(QStringLiteral("log"),
-                                 QStringLiteral("Request log file (default: standard error; \"-\": none)."),
-                                 QStringLiteral("file"));
-    const QCommandLineOption delay(QStringLiteral("delay"), QStringLiteral("Answer METHOD after a delay."),
+    const QCommandLineOption log(
+        QStringLiteral("log"),
+        QStringLiteral("Request log file, appended to; each run starts with a line naming it (default: standard "
+                       "error; \"-\": no log)."),
+        QStringLiteral("file"));
+    const QCommandLineOption delay(QStringLiteral("delay"),
+                                   QStringLiteral("Answer the SOAP method METHOD after MS milliseconds (repeatable)."),
                                    QStringLiteral("method=ms"));
-    const QCommandLineOption fault(QStringLiteral("fault"), QStringLiteral("Answer METHOD with a SOAP Fault."),
+    const QCommandLineOption fault(QStringLiteral("fault"),
+                                   QStringLiteral("Answer the SOAP method METHOD with a SOAP Fault (repeatable)."),
                                    QStringLiteral("method"));
-    const QCommandLineOption drop(QStringLiteral("drop"), QStringLiteral("Drop the connection of METHOD's calls."),
-                                  QStringLiteral("method"));
+    const QCommandLineOption drop(
+        QStringLiteral("drop"),
+        QStringLiteral("Send the headers of METHOD's answers, then close the connection (repeatable)."),
+        QStringLiteral("method"));
     const QCommandLineOption seed(QStringLiteral("seed"),
                                   QStringLiteral("Seed of the schedule and the line moves (default: today's date)."),
                                   QStringLiteral("number"));
@@ -102,6 +120,14 @@ int main(int argc, char** argv)
         }
     }
     if (logFile.isOpen()) {
+        // A log file gathers many runs: each starts with a line that names it.
+        logFile.write(QStringLiteral("--- %1 oddmark-demo (process %2) starting on %3:%4\n")
+                          .arg(QDateTime::currentDateTime().toString(Qt::ISODate))
+                          .arg(QCoreApplication::applicationPid())
+                          .arg(options.address)
+                          .arg(options.port)
+                          .toUtf8());
+        logFile.flush();
         options.log = [&logFile](const QString& line) {
             const QByteArray text =
                 QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss ")).toUtf8() + line.toUtf8() + '\n';
