@@ -4,10 +4,35 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
+
 #include <unistd.h>
+
+namespace {
+
+const char kHelp[] = "Usage: desktop [--help]\n"
+                     "\n"
+                     "The Oddmark ticker: an always-on-top skinned window with the sportsbook's line moves, news,\n"
+                     "messages and promotions. It reads desktop.ini in its own folder, takes the first server listed\n"
+                     "there that answers, fetches its skin and sounds from it and shows the ticker.\n"
+                     "\n"
+                     "It needs a display (X11; on Wayland it runs through XWayland) and a session bus, on which it\n"
+                     "starts the request worker fetchwell from beside itself. The settings are in desktop.ini; the\n"
+                     "entries of fetchwell and of the pop-up library libPopup.so, and the proxy and user-agent\n"
+                     "settings, are in ~/.config/oddmark/registry.\n";
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    // Before the application object, so the help needs no display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+    }
     const QByteArray platform = Startup::PlatformPlugins(qgetenv("QT_QPA_PLATFORM"), qgetenv("WAYLAND_DISPLAY"));
     if (!platform.isEmpty()) {
         qputenv("QT_QPA_PLATFORM", platform);

@@ -10,6 +10,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 
+#include <cstdio>
+
 namespace {
 
 // How long the worker stays without objects before it ends.
@@ -32,6 +34,7 @@ int RunServer()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
+        std::fprintf(stderr, "fetchwell: no session bus to serve on (see fetchwell --help)\n");
         return 1;
     }
     int result = 0;
