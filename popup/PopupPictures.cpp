@@ -81,10 +81,16 @@ QPixmap alertClose(bool hover)
     p.setRenderHint(QPainter::Antialiasing);
     if (hover) {
         p.setPen(QColor(0x40, 0x40, 0x60));
-        p.setBrush(QColor(0xFF, 0xFF, 0xFF, 0xB0));
+        p.setBrush(QColor(0xFF, 0xFF, 0xFF, 0xE0));
         p.drawRect(QRectF(0.5, 0.5, 11, 11));
+        drawCross(p, QRectF(3, 3, 6, 6), QColor(0x20, 0x20, 0x40));
+        return pixmap;
     }
-    drawCross(p, QRectF(3, 3, 6, 6), QColor(0x20, 0x20, 0x40));
+    // The alert's gradient may be dark or light: a light cross edged in dark shows on either.
+    p.setPen(QPen(QColor(0x10, 0x10, 0x20, 0xC0), 3.4, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(3, 3), QPointF(9, 9));
+    p.drawLine(QPointF(9, 3), QPointF(3, 9));
+    drawCross(p, QRectF(3, 3, 6, 6), QColor(0xF4, 0xF4, 0xFF));
     return pixmap;
 }
 

@@ -5,8 +5,12 @@
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -311,6 +315,53 @@ TEST_F(AlertTest, HoverUnderlinesTheTextAndLightsTheCloseBox)
         moveOver(alert->findChild<QWidget*>(s.over));
         EXPECT_EQ(text->font().underline(), s.underlined) << s.over;
         EXPECT_EQ(hoverShown(), s.closeHover) << s.over;
+    }
+}
+
+double luminance(QRgb rgb)
+{
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+}
+
+// The strongest contrast between the picture, laid on a plain background, and that background.
+double strongestContrast(const QPixmap& picture, const QColor& background)
+{
+    QImage image(picture.size(), QImage::Format_RGB32);
+    image.fill(background);
+    QPainter(&image).drawPixmap(0, 0, picture);
+    const double under = luminance(background.rgb());
+    double strongest = 1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const double over = luminance(image.pixel(x, y));
+            strongest = std::max(strongest, (std::max(over, under) + 0.05) / (std::min(over, under) + 0.05));
+        }
+    }
+    return strongest;
+}
+
+// The close box must stand out on the ticker's dark alert colours as well as on the painter's light defaults.
+TEST(AlertCloseBox, StandsOutOnDarkAndLightAlerts)
+{
+    const struct
+    {
+        const char* name;
+        QColor colour;
+    } backgrounds[] = {
+        {"the ticker's first colour", QColor(0x32, 0x00, 0x1A)},
+        {"the ticker's second colour", QColor(0x63, 0x00, 0x31)},
+        {"the painter's first default", QColor(0xD0, 0xFF, 0xFF)},
+        {"white", Qt::white},
+    };
+    for (const auto& b : backgrounds) {
+        for (const bool hover : {false, true}) {
+            EXPECT_GE(strongestContrast(PopupPictures::alertClose(hover), b.colour), 4.5)
+                << b.name << (hover ? ", hover" : ", normal");
+        }
     }
 }
 
