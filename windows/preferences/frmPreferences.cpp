@@ -628,6 +628,9 @@ void frmPreferences::ConfirmPageChanges()
 
 void frmPreferences::cmdGeneral_Click()
 {
+    if (m_calling) {
+        return;
+    }
     const int speedLine = cboSpeedLine->currentIndex() + 1;
     const int speedNews = cboSpeedNews->currentIndex() + 1;
     Cini ini = settings("General");
@@ -637,11 +640,18 @@ void frmPreferences::cmdGeneral_Click()
     ini.SetValue(QStringLiteral("BalloonPromotion"), number(chkBalloonPromotion->value()));
     ini.SetValue(QStringLiteral("DisplayLogo"), number(chkLogo->value()));
     ini.SetValue(QStringLiteral("DisplayOddmark"), number(chkOddmark->value()));
-    PreferencesTicker& desktop = ticker();
-    desktop.ShowHideLogo(QStringLiteral("Image"), chkLogo->value() == 0);
-    desktop.ShowHideLogo(QStringLiteral("ucFormattedLabel"), chkOddmark->value() == 0);
-    desktop.SetMarqueeSpeed(speedLine, 211);
-    desktop.SetMarqueeSpeed(speedNews, 210);
+    // The ticker pumps window messages while it looks for its lines.
+    const bool logo = chkLogo->value() == 0;
+    const bool oddmark = chkOddmark->value() == 0;
+    if (!runCall(cmdGeneral, [&] {
+            PreferencesTicker& desktop = ticker();
+            desktop.ShowHideLogo(QStringLiteral("Image"), logo);
+            desktop.ShowHideLogo(QStringLiteral("ucFormattedLabel"), oddmark);
+            desktop.SetMarqueeSpeed(speedLine, 211);
+            desktop.SetMarqueeSpeed(speedNews, 210);
+        })) {
+        return;
+    }
     m_general = generalFromControls();
 }
 

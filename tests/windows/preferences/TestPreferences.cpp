@@ -37,12 +37,16 @@ public:
     void ShowHideLogo(const QString& Control, bool hide) override
     {
         calls << QStringLiteral("ShowHideLogo %1 %2").arg(Control).arg(hide);
+        if (onCall) {
+            onCall();
+        }
     }
     void SetMarqueeSpeed(int speed, int Action) override
     {
         calls << QStringLiteral("SetMarqueeSpeed %1 %2").arg(speed).arg(Action);
     }
     QStringList calls;
+    std::function<void()> onCall;
 };
 
 class PreferencesTest : public WindowsFixture
@@ -534,32 +538,48 @@ TEST_F(PreferencesTest, ContactBeforeAnyDetailsSendsEmptyNames)
               QStringList{"An E-Mail has been sent to Oddmark Support\r\nThank you for your collaboration"});
 }
 
-// The call waits for the service and pumps meanwhile: a second click sends nothing, and a close
-// asked for meanwhile happens after the answer without touching a deleted dialog.
-TEST_F(PreferencesTest, AServiceCallInProgressIsNotEnteredAgainAndACloseWaitsForIt)
+// The service call and the ticker's update pump meanwhile: a second click sends nothing, and a
+// close asked for meanwhile happens after the call without touching a deleted dialog.
+TEST_F(PreferencesTest, ACallInProgressIsNotEnteredAgainAndACloseWaitsForIt)
 {
     int calls = 0;
     bool buttonDisabled = false;
-    services.updateCustomer = [&](const QString&, const QString&, const QString&, const QString&) {
+    QPushButton* frmPreferences::*button = nullptr;
+    const auto duringTheCall = [&] {
         ++calls;
-        buttonDisabled = !dialog->cmdPersonal->isEnabled();
+        buttonDisabled = !((*dialog).*button)->isEnabled();
+        ((*dialog).*button)->click();
         dialog->cmdPersonal_Click();
-        dialog->usbPref_Click(dialog->usbPref->Bar(0)->Item(4));
+        dialog->cmdGeneral_Click();
         dialog->cmdClose_Click();
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(dialog) << "not deleted during the call";
+    };
+    services.updateCustomer = [&](const QString&, const QString&, const QString&, const QString&) {
+        duringTheCall();
         return true;
     };
-    frmPreferences& d = open();
-    d.txtFirstName->setText("Ann");
-    d.txtLastName->setText("Bo");
-    d.txtEMail->setText("a@b.c");
-    d.cmdPersonal->click();
-    EXPECT_EQ(calls, 1);
-    EXPECT_TRUE(buttonDisabled);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(dialog) << "closed once the answer came";
+    ticker.onCall = [&] {
+        ticker.onCall = nullptr;
+        duringTheCall();
+    };
+    for (QPushButton* frmPreferences::*b : {&frmPreferences::cmdPersonal, &frmPreferences::cmdGeneral}) {
+        calls = 0;
+        button = b;
+        frmPreferences& d = open();
+        if (b == &frmPreferences::cmdGeneral) {
+            showPage(2);
+        }
+        d.txtFirstName->setText("Ann");
+        d.txtLastName->setText("Bo");
+        d.txtEMail->setText("a@b.c");
+        (d.*b)->click();
+        EXPECT_EQ(calls, 1);
+        EXPECT_TRUE(buttonDisabled);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(dialog) << "closed once the call ended";
+    }
 }
 
 TEST_F(PreferencesTest, CloseAltCAndEscapeAskAboutTheShownPage)
