@@ -314,11 +314,6 @@ void TickerClicks::picSound_MouseMove()
     }
 }
 
-void TickerClicks::picTab_MouseMove()
-{
-    m_desktop.picOver.UnloadAll();
-}
-
 void TickerClicks::mqMarquee_HotSpotClick(MsgScroller* line, int Msg)
 {
     if (!line) {
@@ -417,9 +412,6 @@ bool TickerClicks::eventFilter(QObject* watched, QEvent* event)
             }
             return true;
         }
-    } else if (watched == m_tab && m_tab && event->type() == QEvent::MouseMove) {
-        picTab_MouseMove();
-        return true;
     }
     return QObject::eventFilter(watched, event);
 }
@@ -439,10 +431,10 @@ void TickerClicks::connectControls()
         sound->setMouseTracking(true);
         sound->installEventFilter(this);
     }
-    if (ImageControl* tab = m_desktop.picTab; firstTime(tab)) {
-        m_tab = tab;
-        tab->setMouseTracking(true);
-        tab->installEventFilter(this);
+    // The pressed look lets the pointer through to the tab beneath: hover and a second click
+    // reach the tab, and that click closes its window.
+    if (ImageControl* tab = m_desktop.picTab) {
+        tab->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     ControlArray<MsgScroller>& lines = *m_desktop.mqMarquee();
     for (int k = 1; k <= lines.UBound(); ++k) {

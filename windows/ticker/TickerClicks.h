@@ -39,7 +39,6 @@ public:
     void picSound_MouseMove();
     // A double-click on the marquee item at position Msg, by the letter of its key.
     void mqMarquee_HotSpotClick(MsgScroller* line, int Msg);
-    void picTab_MouseMove();
 
     // The menu's items that hot spots 202 to 204 stand for, and the preferences dialog (212).
     std::function<void()> hide;
@@ -75,6 +74,5 @@ private:
     int32_t m_promoHotSpot = 0;
     bool m_soundPressed = false;
     QPointer<ImageControl> m_sound;
-    QPointer<ImageControl> m_tab;
     QList<QPointer<QObject>> m_heard;
 };

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -199,6 +200,131 @@ TEST_F(DesktopEndToEnd, StartsUpAndShowsTheSkinnedTickerAtTheTopRight)
     // key colour is cut away.
     EXPECT_GT(same, 0.5) << "screenshot: " << shot.toStdString();
     EXPECT_LT(holes, 0.1) << "screenshot: " << shot.toStdString();
+}
+
+// Share of the pixels of the skin's rectangle `part` that the screen shows in place, the skin's
+// top left corner at `at`.
+double partMatch(const QImage& screen, const QImage& skin, QPoint at, const QRect& part)
+{
+    int same = 0, all = 0;
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+        for (int x = part.left(); x <= part.right(); ++x) {
+            ++all;
+            same += screen.pixel(at.x() + x, at.y() + y) == skin.pixel(x, y);
+        }
+    }
+    return all ? double(same) / all : 0;
+}
+
+// True when a process runs the program file.
+bool programRuns(const QString& program)
+{
+    const QString target = QFileInfo(program).canonicalFilePath();
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == target) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The real ticker driven by pointer events from outside, as a user's mouse would: the tab opens
+// the browser window with the sportsbook's page and closes it again, the board button swaps in
+// the board window and its back button swaps the ticker back, the sound button writes its
+// setting, and the close button ends the program.
+TEST_F(DesktopEndToEnd, PointerClicksOpenAndCloseTheWindowsFlipTheSoundAndEndTheProgram)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable("xdotool").isEmpty()) << "scripts/setup installs xdotool";
+    desktop.setProcessEnvironment(environment());
+    desktop.setProcessChannelMode(QProcess::ForwardedChannels);
+    desktop.start(folder + "/desktop", {});
+    ASSERT_TRUE(desktop.waitForStarted(10000));
+    const auto count = [&](const QString& text) { return requests().filter(text).size(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("getMessagesNew") > 0; }, 60000))
+        << requests().join("\n").toStdString();
+    QTest::qWait(1500);
+
+    const QString shots = QStringLiteral(ODDMARK_BUILD_DIR) + "/screenshots";
+    QDir().mkpath(shots);
+    const auto screenshot = [&](const QString& name) {
+        const QString file = shots + "/clicks-" + name + ".png";
+        QProcess grab;
+        grab.setProcessEnvironment(environment());
+        grab.start(ODDMARK_SCREENSHOT, {file});
+        EXPECT_TRUE(grab.waitForFinished(20000));
+        return QImage(file).convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage start = screenshot("1-ticker");
+    ASSERT_FALSE(start.isNull());
+    const QImage ticker = QImage(folder + "/images/ticker.bmp").convertToFormat(QImage::Format_RGB32);
+    const QImage board = QImage(folder + "/images/board.bmp").convertToFormat(QImage::Format_RGB32);
+    const QImage browser = QImage(folder + "/images/browser105.bmp").convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(ticker.isNull() || board.isNull() || browser.isNull());
+    const QPoint origin(start.width() - ticker.width(), 0); // the ticker docks at the top right
+    const QRect tickerTop(0, 0, ticker.width(), 30);
+    ASSERT_GT(partMatch(start, ticker, origin, tickerTop), 0.5);
+
+    // Pointer to the spot, a moment for the hover, then a click of the left button.
+    const auto click = [&](QPoint at) {
+        const QPoint p = origin + at;
+        QProcess::execute("xdotool", {"mousemove", QString::number(p.x()), QString::number(p.y())});
+        QTest::qWait(300);
+        QProcess::execute("xdotool", {"mousemove", QString::number(p.x() + 1), QString::number(p.y())});
+        QTest::qWait(300);
+        QProcess::execute("xdotool", {"click", "1"});
+    };
+    const QPoint linesTab(240 + 42, 14), boardButton(712 + 11, 14), backButton(152 + 58, 14), closeButton(790 + 11, 14),
+        soundButton(14 + 8, 82 + 8);
+    // Where the browser window slides out: at the ticker's left, 200 twips above its lower edge.
+    const QPoint browserAt = origin + QPoint(0, (ticker.height() * 15 - 200) / 15);
+    const QRect browserTop(0, 0, browser.width(), 40);
+
+    click(linesTab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("GET /book/default.asp?tabid=Lines") > 0; }, 30000))
+        << requests().join("\n").toStdString();
+    QTest::qWait(2000);
+    const QImage open = screenshot("2-browser-open");
+    EXPECT_GT(partMatch(open, browser, browserAt, browserTop), 0.5);
+    EXPECT_EQ(count("getObjectsByModule"), 2);
+
+    click(linesTab);
+    QTest::qWait(1500);
+    const QImage closed = screenshot("3-browser-closed");
+    EXPECT_LT(partMatch(closed, browser, browserAt, browserTop), 0.1);
+    EXPECT_GT(partMatch(closed, ticker, origin, tickerTop), 0.5);
+
+    click(boardButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("getObjectsByModule") == 3; }, 30000));
+    QTest::qWait(2000);
+    const QImage boardShown = screenshot("4-board");
+    EXPECT_GT(partMatch(boardShown, board, origin, tickerTop), 0.5);
+    EXPECT_LT(partMatch(boardShown, ticker, origin, tickerTop), partMatch(boardShown, board, origin, tickerTop));
+
+    click(backButton);
+    QTest::qWait(1500);
+    const QImage back = screenshot("5-ticker-back");
+    EXPECT_GT(partMatch(back, ticker, origin, tickerTop), 0.5);
+
+    // QSettings would take [General] for its own root group: the file is read as text.
+    const auto sound = [&] {
+        QFile ini(folder + "/desktop.ini");
+        ini.open(QIODevice::ReadOnly);
+        return QRegularExpression(R"(\[General\][^\[]*\nSound=(\S*))")
+            .match(QString::fromUtf8(ini.readAll()))
+            .captured(1);
+    };
+    click(soundButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sound() == "3"; }, 5000)) << sound().toStdString();
+    click(soundButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sound() == "1"; }, 5000)) << sound().toStdString();
+    screenshot("6-sound");
+
+    click(closeButton);
+    ASSERT_TRUE(desktop.waitForFinished(15000));
+    EXPECT_EQ(desktop.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(desktop.exitCode(), 0);
+    EXPECT_FALSE(programRuns(folder + "/desktop"));
+    screenshot("7-closed");
 }
 
 } // namespace

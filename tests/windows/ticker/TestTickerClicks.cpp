@@ -633,15 +633,33 @@ TEST_F(TickerClicksTest, MovingOntoALabelOrMarqueeLineTakesTheHoverBack)
         EXPECT_EQ(ticker->picOver.count(), 0);
         EXPECT_EQ(sound->picture().toImage(), ticker->ilSound(1).toImage());
     }
-    // Over the pressed-look picture the hover pictures go too.
-    ticker->picTab->setPicture(QPixmap(10, 10));
-    ticker->picTab->move(100, 0);
-    ticker->picTab->show();
-    QTest::mouseMove(ticker->windowHandle(), QPoint(230, 5));
-    QTest::mouseMove(ticker->windowHandle(), QPoint(5, 5));
-    ASSERT_EQ(ticker->picOver.count(), 1);
-    QTest::mouseMove(ticker->windowHandle(), QPoint(104, 4));
-    EXPECT_EQ(ticker->picOver.count(), 0);
+}
+
+TEST_F(TickerClicksTest, TabsClickedThroughTheirHoverPicturesLookPressedWhileTheirWindowIsOpen)
+{
+    showTicker();
+    const auto press = [&](QPoint at) {
+        QTest::mouseMove(ticker->windowHandle(), QPoint(230, 5));
+        QTest::mouseMove(ticker->windowHandle(), at);
+        QTest::mouseClick(ticker->windowHandle(), Qt::LeftButton, {}, at);
+    };
+    struct Step
+    {
+        QPoint tab;
+        QStringList open;
+        bool pressed; // and where
+    };
+    const QPoint promotions(5, 5), lines(30, 5);
+    for (const Step& step : {Step{promotions, {"104"}, true}, Step{promotions, {}, false},
+                             Step{promotions, {"104"}, true}, Step{lines, {"105"}, true}, Step{lines, {}, false}}) {
+        press(step.tab);
+        QApplication::processEvents();
+        EXPECT_EQ(windows->openBrowsers(), step.open);
+        EXPECT_EQ(ticker->picTab->isVisible(), step.pressed);
+        if (step.pressed) {
+            EXPECT_TRUE(ticker->picTab->geometry().contains(step.tab));
+        }
+    }
 }
 
 TEST_F(TickerClicksTest, ALeftPressDragsTheTickerAndARightPressDoesNothing)
