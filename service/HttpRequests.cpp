@@ -59,6 +59,7 @@ InternetSettings ProgramInternetSettings()
     InternetSettings settings;
     settings.proxyEnable = gProxyEnable;
     settings.proxyServer = gProxyEnable ? gProxyServer : QString();
+    settings.proxyFromEnvironment = gProxyFromEnvironment;
     settings.userAgent = gUserAgent;
     return settings;
 }
@@ -67,7 +68,10 @@ InternetSettings RegistryInternetSettings(const RegistryHandler& Registry)
 {
     const QString key = QString::fromLatin1(kInternetSettingsKey);
     InternetSettings settings;
-    settings.proxyEnable = regTruth(Registry.GetRegValue(HKEY_CURRENT_USER, key, QStringLiteral("ProxyEnable")));
+    const RegValue enable = Registry.GetRegValue(HKEY_CURRENT_USER, key, QStringLiteral("ProxyEnable"));
+    settings.proxyEnable = regTruth(enable);
+    // No proxy setting at all: the user's environment decides, as for every other program here.
+    settings.proxyFromEnvironment = std::holds_alternative<std::monostate>(enable);
     settings.userAgent = regText(Registry.GetRegValue(HKEY_CURRENT_USER, key, QStringLiteral("User Agent")));
     if (settings.proxyEnable) {
         settings.proxyServer = regText(Registry.GetRegValue(HKEY_CURRENT_USER, key, QStringLiteral("ProxyServer")));

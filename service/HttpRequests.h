@@ -14,7 +14,7 @@ inline constexpr char kInternetSettingsKey[] = "Software\\Microsoft\\Windows\\Cu
 InternetSettings ProgramInternetSettings();
 
 // The proxy switch, the user agent and, only with the proxy on, the proxy server, as the registry
-// holds them, with the default time-outs.
+// holds them, with the default time-outs. Without a proxy switch the environment's proxy is used.
 InternetSettings RegistryInternetSettings(const RegistryHandler& Registry);
 
 // The body of a GET of Url as text (UTF-8, or Latin-1 when it is not valid UTF-8); empty when

@@ -1,5 +1,7 @@
 #include "HttpTransfer.h"
 
+#include "TransferLimits.h"
+
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -8,9 +10,6 @@
 #include <memory>
 
 namespace {
-
-// Replies kept in memory larger than this are refused rather than exhausting memory.
-constexpr qsizetype kMaxBodyInMemory = qsizetype(256) * 1024 * 1024;
 
 void initCurlOnce()
 {
@@ -42,6 +41,14 @@ QByteArray encodedUrl(const QString& url, QString* scheme)
     return parsed.toEncoded();
 }
 
+// A text bound for a header or an option, without the control characters that could end it.
+QByteArray headerText(const QString& text)
+{
+    QByteArray out = text.toUtf8();
+    out.removeIf([](char c) { return quint8(c) < 0x20 || c == 0x7F; });
+    return out;
+}
+
 // The proxy for one scheme from "host:port" or "http=host:port;https=host:port"; empty for direct.
 QByteArray proxyFor(const InternetSettings& settings, const QString& scheme)
 {
@@ -50,13 +57,13 @@ QByteArray proxyFor(const InternetSettings& settings, const QString& scheme)
         return {};
     }
     if (!server.contains(QLatin1Char('='))) {
-        return server.toUtf8();
+        return headerText(server);
     }
     const QStringList entries = server.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     for (const QString& entry : entries) {
         const qsizetype eq = entry.indexOf(QLatin1Char('='));
         if (eq > 0 && entry.left(eq).trimmed().compare(scheme, Qt::CaseInsensitive) == 0) {
-            return entry.mid(eq + 1).trimmed().toUtf8();
+            return headerText(entry.mid(eq + 1).trimmed());
         }
     }
     return {};
@@ -68,11 +75,48 @@ struct TransferState
     HttpReply* reply = nullptr;
     const HttpTransfer::BodyHandler* handler = nullptr;
     int stallLimitMs = 0;
+    qint64 maxBody = 0;
+    bool post = false;
     curl_off_t lastMoved = -1;
     std::chrono::steady_clock::time_point lastMoveTime;
     bool tooLarge = false;
     bool stalled = false;
+    bool redirectRefused = false;
 };
+
+// Refuses a redirect from https to http, and a POST sent on to another host by 307 or 308,
+// before libcurl follows it: each answer's Location is judged against the address that gave it.
+size_t onHeader(char* data, size_t size, size_t count, void* user)
+{
+    auto* state = static_cast<TransferState*>(user);
+    const size_t bytes = size * count;
+    const QByteArray line = QByteArray(data, qsizetype(bytes)).trimmed();
+    constexpr QByteArrayView kLocation("location:");
+    if (!line.left(kLocation.size()).toLower().startsWith(kLocation)) {
+        return bytes;
+    }
+    long status = 0;
+    curl_easy_getinfo(state->handle, CURLINFO_RESPONSE_CODE, &status);
+    const char* current = nullptr;
+    curl_easy_getinfo(state->handle, CURLINFO_EFFECTIVE_URL, &current);
+    if (status < 300 || status > 399 || !current) {
+        return bytes;
+    }
+    const QUrl from(QString::fromUtf8(current));
+    const QUrl to = from.resolved(QUrl(QString::fromUtf8(line.mid(kLocation.size()).trimmed())));
+    const bool downgrade = from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+                           to.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0;
+    const bool bodyResent = state->post && (status == 307 || status == 308) &&
+                            (to.host().compare(from.host(), Qt::CaseInsensitive) != 0 ||
+                             to.port(from.scheme() == QLatin1String("https") ? 443 : 80) !=
+                                 from.port(from.scheme() == QLatin1String("https") ? 443 : 80) ||
+                             to.scheme().compare(from.scheme(), Qt::CaseInsensitive) != 0);
+    if (downgrade || bodyResent) {
+        state->redirectRefused = true;
+        return 0;
+    }
+    return bytes;
+}
 
 size_t onBody(char* data, size_t size, size_t count, void* user)
 {
@@ -84,7 +128,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
     if (*state->handler && status >= 200 && status < 300) {
         return (*state->handler)(QByteArrayView(data, qsizetype(bytes))) ? bytes : 0;
     }
-    if (state->reply->body.size() + qsizetype(bytes) > kMaxBodyInMemory) {
+    if (state->reply->body.size() + qint64(bytes) > state->maxBody) {
         state->tooLarge = true;
         return 0;
     }
@@ -165,6 +209,16 @@ HttpReply HttpTransfer::perform(Verb verb, const QString& url, const QByteArray&
     state.handler = &m_bodyHandler;
     state.stallLimitMs = m_settings.transferTimeoutMs;
     state.lastMoveTime = std::chrono::steady_clock::now();
+    const TransferLimits limits = transferLimits();
+    state.maxBody = limits.replyBytes;
+    state.post = verb == Verb::Post;
+    std::chrono::milliseconds deadline = verb == Verb::Head   ? limits.headDeadline
+                                         : verb == Verb::Post ? limits.soapDeadline
+                                         : m_bodyHandler      ? limits.downloadDeadline
+                                                              : limits.pageDeadline;
+    if (m_deadline) {
+        deadline = *m_deadline;
+    }
 
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(h, CURLOPT_URL, address.constData());
@@ -174,16 +228,31 @@ HttpReply HttpTransfer::perform(Verb verb, const QString& url, const QByteArray&
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(m_settings.connectTimeoutMs));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(deadline.count()));
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &state);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &state);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &state);
 
-    // An empty proxy text also keeps curl from taking one from the environment.
+    // An empty proxy text keeps curl from taking one from the environment; no text at all lets it.
     const QByteArray proxy = proxyFor(m_settings, scheme);
-    curl_easy_setopt(h, CURLOPT_PROXY, proxy.constData());
-    const QByteArray agent = m_settings.userAgent.toUtf8();
+    if (m_settings.proxyEnable || !m_settings.proxyFromEnvironment) {
+        curl_easy_setopt(h, CURLOPT_PROXY, proxy.constData());
+    }
+    // libcurl reads no certificate variables itself; these are the ones curl and OpenSSL honour.
+    const QByteArray bundle =
+        qEnvironmentVariableIsEmpty("CURL_CA_BUNDLE") ? qgetenv("SSL_CERT_FILE") : qgetenv("CURL_CA_BUNDLE");
+    if (!bundle.isEmpty()) {
+        curl_easy_setopt(h, CURLOPT_CAINFO, bundle.constData());
+    }
+    const QByteArray certFolder = qgetenv("SSL_CERT_DIR");
+    if (!certFolder.isEmpty()) {
+        curl_easy_setopt(h, CURLOPT_CAPATH, certFolder.constData());
+    }
+    const QByteArray agent = headerText(m_settings.userAgent);
     if (!agent.isEmpty()) {
         curl_easy_setopt(h, CURLOPT_USERAGENT, agent.constData());
     }
@@ -221,6 +290,10 @@ HttpReply HttpTransfer::perform(Verb verb, const QString& url, const QByteArray&
     if (!reply.answered) {
         if (state.stalled) {
             reply.error = QStringLiteral("no data moved for %1 ms").arg(m_settings.transferTimeoutMs);
+        } else if (result == CURLE_OPERATION_TIMEDOUT) {
+            reply.error = QStringLiteral("not done within %1 ms").arg(deadline.count());
+        } else if (state.redirectRefused) {
+            reply.error = QStringLiteral("redirect refused");
         } else if (state.tooLarge) {
             reply.error = QStringLiteral("answer too large");
         } else {

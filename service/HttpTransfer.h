@@ -6,7 +6,9 @@
 #include <QPair>
 #include <QString>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 
 // How to reach the Internet: each program passes its own copy (the ticker its program state,
 // the worker and the updater theirs).
@@ -15,6 +17,9 @@ struct InternetSettings
     bool proxyEnable = false;
     // "host:port", or the per-scheme form "http=host:port;https=host:port".
     QString proxyServer;
+    // With the proxy off: take it from the environment (http_proxy, https_proxy, no_proxy), for
+    // a user whose settings name no proxy at all.
+    bool proxyFromEnvironment = false;
     // Sent as the User-Agent header; empty sends none.
     QString userAgent;
     int connectTimeoutMs = 15000;
@@ -37,7 +42,11 @@ struct HttpReply
 };
 
 // One blocking HTTP request over libcurl's easy interface; safe to use on any thread.
-// Only http and https are spoken, redirects are followed, nothing comes from a cache.
+// Only http and https are spoken, nothing comes from a cache. Redirects are followed, except from
+// https to http and, for a POST, a 307 or 308 to another host. Certificates are always checked,
+// against the system's store or the one the environment names (CURL_CA_BUNDLE, SSL_CERT_FILE,
+// SSL_CERT_DIR). A reply kept in memory is bounded, and every request has a total deadline by
+// kind (TransferLimits) besides the no-data time-out.
 class HttpTransfer
 {
 public:
@@ -48,6 +57,8 @@ public:
 
     // With a handler the body is handed over as it arrives instead of being kept in the reply.
     void setBodyHandler(BodyHandler handler) { m_bodyHandler = std::move(handler); }
+    // Overrides the deadline of the request's kind.
+    void setDeadline(std::chrono::milliseconds deadline) { m_deadline = deadline; }
 
     HttpReply get(const QString& url);
     HttpReply head(const QString& url);
@@ -64,4 +75,5 @@ private:
 
     InternetSettings m_settings;
     BodyHandler m_bodyHandler;
+    std::optional<std::chrono::milliseconds> m_deadline;
 };

@@ -27,6 +27,7 @@ inline QString DK_RESOURCES;  // base address of resource packages and the updat
 inline bool gProxyEnable = false;
 inline QString gProxyServer; // read only when gProxyEnable is true
 inline QString gUserAgent;
+inline bool gProxyFromEnvironment = false; // the settings name no proxy: the environment's is used
 
 // User settings and identity.
 inline int16_t gTimeOut = 0; // seconds a polling request is waited for

@@ -21,6 +21,7 @@ void ReadThreadInternetSettings(const RegistryHandler& registry)
     }
     const InternetSettings read = RegistryInternetSettings(registry);
     settings.proxyEnable = read.proxyEnable;
+    settings.proxyFromEnvironment = read.proxyFromEnvironment;
     settings.userAgent = read.userAgent;
     settings.proxyServer = read.proxyServer;
 }

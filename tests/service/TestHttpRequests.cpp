@@ -1,13 +1,19 @@
 #include "ClosedPort.h"
 #include "HttpRequests.h"
+#include "RegistryHandler.h"
 #include "TestHttpServer.h"
+#include "TestSupport.h"
+#include "TransferLimits.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -99,6 +105,234 @@ TEST(HttpRequests, TheProxySettingIsHonoured)
     settings.proxyEnable = false;
     EXPECT_EQ(HttpGetText(url, settings), QString());
     EXPECT_EQ(proxy.count("GET", "http://origin.invalid/desktop.asp"), 2);
+}
+
+TEST(HttpRequests, ATricklingServerIsCutOffAtTheDeadline)
+{
+    TestHttpServer server;
+    // A byte every 50 ms keeps the no-data time-out from firing; the whole body would take 10 s.
+    server.onGet("/trickle", server.trickle(200, std::chrono::milliseconds(50)));
+    TransferLimits limits;
+    limits.pageDeadline = std::chrono::milliseconds(400);
+    const ScopedTransferLimits scope(limits);
+
+    EXPECT_EQ(HttpGetText(server.url("/trickle"), quick()), QString());
+    HttpTransfer transfer(quick());
+    QByteArray received;
+    transfer.setBodyHandler([&](QByteArrayView piece) {
+        received.append(piece);
+        return true;
+    });
+    transfer.setDeadline(std::chrono::milliseconds(400));
+    const HttpReply reply = transfer.get(server.url("/trickle"));
+    EXPECT_FALSE(reply.ok());
+    EXPECT_LT(received.size(), 200);
+}
+
+TEST(HttpRequests, AReplyOverTheLimitGivesNoText)
+{
+    TestHttpServer server;
+    server.serveFile("/page", QByteArray(2000, 'p'), {}, "text/plain");
+    TransferLimits limits;
+    limits.replyBytes = 1999;
+    {
+        const ScopedTransferLimits scope(limits);
+        EXPECT_EQ(HttpGetText(server.url("/page"), quick()), QString());
+    }
+    EXPECT_EQ(HttpGetText(server.url("/page"), quick()).size(), 2000);
+}
+
+// Sets environment variables for one scope, putting the previous values back at its end.
+class ScopedEnvironment
+{
+public:
+    explicit ScopedEnvironment(std::initializer_list<std::pair<const char*, QByteArray>> values)
+    {
+        for (const auto& [name, value] : values) {
+            m_saved.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+            if (value.isNull()) {
+                qunsetenv(name);
+            } else {
+                qputenv(name, value);
+            }
+        }
+    }
+    ~ScopedEnvironment()
+    {
+        for (const Saved& saved : m_saved) {
+            if (saved.set) {
+                qputenv(saved.name, saved.value);
+            } else {
+                qunsetenv(saved.name);
+            }
+        }
+    }
+
+private:
+    struct Saved
+    {
+        const char* name;
+        bool set;
+        QByteArray value;
+    };
+    std::vector<Saved> m_saved;
+};
+
+TEST(HttpRequests, TheEnvironmentProxyServesWhenTheSettingsNameNone)
+{
+    TestHttpServer environmentProxy;
+    TestHttpServer storeProxy;
+    const std::string target = "http://origin.invalid/desktop.asp";
+    environmentProxy.serveFile(target, "environment", {}, "text/plain");
+    storeProxy.serveFile(target, "store", {}, "text/plain");
+    const QString url = QString::fromStdString(target);
+    const QByteArray fromEnvironment = "http://127.0.0.1:" + QByteArray::number(environmentProxy.port());
+
+    struct Case
+    {
+        const char* what;
+        bool proxyEnable;
+        bool proxyFromEnvironment;
+        QByteArray noProxy; // null: unset
+        QString expected;
+    };
+    const Case cases[] = {
+        {"no setting: the environment's proxy", false, true, {}, "environment"},
+        {"the store's proxy wins", true, true, {}, "store"},
+        {"the store says direct", false, false, {}, ""},
+        {"no_proxy names the host", false, true, "origin.invalid", ""},
+    };
+    for (const Case& c : cases) {
+        const ScopedEnvironment environment(
+            {{"http_proxy", fromEnvironment}, {"HTTP_PROXY", {}}, {"no_proxy", c.noProxy}, {"NO_PROXY", {}}});
+        InternetSettings settings = quick();
+        settings.proxyEnable = c.proxyEnable;
+        settings.proxyServer = QStringLiteral("127.0.0.1:%1").arg(storeProxy.port());
+        settings.proxyFromEnvironment = c.proxyFromEnvironment;
+        EXPECT_EQ(HttpGetText(url, settings), c.expected) << c.what;
+    }
+    EXPECT_EQ(environmentProxy.count("GET", target), 1);
+    EXPECT_EQ(storeProxy.count("GET", target), 1);
+}
+
+TEST(HttpRequests, OnlyAMissingProxySwitchLetsTheEnvironmentDecide)
+{
+    QTemporaryDir dir;
+    RegistryHandler registry(dir.filePath("registry"));
+    EXPECT_TRUE(RegistryInternetSettings(registry).proxyFromEnvironment);
+    registry.WriteRegValue(HKEY_CURRENT_USER, QString::fromLatin1(kInternetSettingsKey), "ProxyEnable", int32_t(0));
+    EXPECT_FALSE(RegistryInternetSettings(registry).proxyFromEnvironment);
+}
+
+TEST(HttpRequests, ControlCharactersNeverReachAHeader)
+{
+    TestHttpServer server;
+    TestHttpServer proxy;
+    server.serveFile("/page", "page", {}, "text/plain");
+    proxy.serveFile("http://origin.invalid/page", "proxied", {}, "text/plain");
+    InternetSettings settings = quick();
+    settings.userAgent = QStringLiteral("Ticker/1.0\r\nX-Injected: yes\x01");
+    EXPECT_EQ(HttpGetText(server.url("/page"), settings), "page");
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].header("User-Agent"), "Ticker/1.0X-Injected: yes");
+    EXPECT_EQ(server.requests()[0].header("X-Injected"), "");
+
+    settings.proxyEnable = true;
+    settings.proxyServer = QStringLiteral("127.0.0.1:%1\r\n").arg(proxy.port());
+    EXPECT_EQ(HttpGetText(QStringLiteral("http://origin.invalid/page"), settings), "proxied");
+}
+
+TEST(HttpRequests, RedirectsNeverDowngradeNorSendAPostElsewhere)
+{
+    TestHttpServer server;
+    TestHttpServer other;
+    const std::string there = "http://localhost:" + std::to_string(other.port());
+    const std::string here = "http://127.0.0.1:" + std::to_string(server.port());
+    auto redirect = [](int status, std::string to) {
+        return [status, to](const httplib::Request&, httplib::Response& response) {
+            response.status = status;
+            response.set_header("Location", to);
+        };
+    };
+    server.onPost("/elsewhere307", redirect(307, there + "/soap"));
+    server.onPost("/elsewhere308", redirect(308, there + "/soap"));
+    server.onPost("/same", redirect(307, here + "/soap"));
+    server.onPost("/soap", [](const httplib::Request&, httplib::Response& r) { r.set_content("answer", "text/xml"); });
+    other.onPost("/soap", [](const httplib::Request&, httplib::Response& r) { r.set_content("answer", "text/xml"); });
+
+    for (const char* path : {"/elsewhere307", "/elsewhere308"}) {
+        const HttpReply reply = HttpTransfer(quick()).post(server.url(path), "<Envelope/>", {});
+        EXPECT_FALSE(reply.ok() && reply.body == "answer") << path;
+    }
+    EXPECT_EQ(other.count("POST", "/soap"), 0);
+    const HttpReply same = HttpTransfer(quick()).post(server.url("/same"), "<Envelope/>", {});
+    EXPECT_EQ(same.body, "answer");
+    EXPECT_EQ(server.count("POST", "/soap"), 1);
+}
+
+// A loopback https server with the self-signed certificate in tests/data/tls.
+class TlsServer
+{
+public:
+    TlsServer()
+        : m_server(TestSupport::dataPath("tls/cert.pem").toUtf8().constData(),
+                   TestSupport::dataPath("tls/key.pem").toUtf8().constData())
+    {
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        // Bound already: connections wait in the backlog until it listens.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!m_server.is_running() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    ~TlsServer()
+    {
+        m_server.stop();
+        m_thread.join();
+    }
+    httplib::SSLServer& server() { return m_server; }
+    QString url(const char* path) const { return QStringLiteral("https://127.0.0.1:%1%2").arg(m_port).arg(path); }
+
+private:
+    httplib::SSLServer m_server;
+    std::thread m_thread;
+    int m_port = 0;
+};
+
+TEST(HttpRequests, AnUntrustedCertificateIsRefusedAndATrustedOneServes)
+{
+    TlsServer tls;
+    TestHttpServer plain;
+    plain.serveFile("/page", "plain page", {}, "text/plain");
+    tls.server().Get("/page",
+                     [](const httplib::Request&, httplib::Response& r) { r.set_content("secure", "text/plain"); });
+    const std::string plainPage = plain.url("/page").toStdString();
+    tls.server().Get("/down", [plainPage](const httplib::Request&, httplib::Response& r) {
+        r.status = 302;
+        r.set_header("Location", plainPage);
+    });
+    const QByteArray certificate = TestSupport::dataPath("tls/cert.pem").toUtf8();
+    struct Case
+    {
+        const char* what;
+        QByteArray caBundle;
+        QByteArray certFile;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"self-signed, not trusted", {}, {}, ""},
+        {"trusted through SSL_CERT_FILE", {}, certificate, "secure"},
+        {"trusted through CURL_CA_BUNDLE", certificate, {}, "secure"},
+    };
+    for (const Case& c : cases) {
+        const ScopedEnvironment environment(
+            {{"CURL_CA_BUNDLE", c.caBundle}, {"SSL_CERT_FILE", c.certFile}, {"SSL_CERT_DIR", {}}});
+        EXPECT_EQ(HttpGetText(tls.url("/page"), quick()), c.expected) << c.what;
+    }
+    const ScopedEnvironment trusted({{"SSL_CERT_FILE", certificate}});
+    EXPECT_EQ(HttpGetText(tls.url("/down"), quick()), QString());
+    EXPECT_EQ(plain.count("GET", "/page"), 0);
 }
 
 TEST(GetInternetFileAttributes, ReadsSizeAndLocalTimeWithoutSecondsOnAnyPort)

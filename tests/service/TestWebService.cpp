@@ -1,5 +1,6 @@
 #include "ClosedPort.h"
 #include "TestHttpServer.h"
+#include "TransferLimits.h"
 #include "WebService.h"
 #include "XmlDocument.h"
 #include "mMain.h"
@@ -189,6 +190,19 @@ TEST_F(WebServiceTest, FaultsAndAnswersThatAreNoSoapMessageGiveNoDocument)
         SendSoapRequest(DK_PATH + "/Common.asmx", "http://ws.example/Common", "updateCustomer", {}, InternetSettings{});
     EXPECT_EQ(fault.kind, SoapAnswer::Kind::Fault);
     EXPECT_EQ(fault.element.nodeName(), "soap:Fault");
+}
+
+TEST_F(WebServiceTest, AnAnswerOverTheReplyLimitGivesNoDocument)
+{
+    const std::string big = answer("getNewsHeadLines");
+    answerWith(200, big);
+    TransferLimits limits;
+    limits.replyBytes = qint64(big.size()) - 1;
+    {
+        const ScopedTransferLimits scope(limits);
+        EXPECT_FALSE(CallWebService(DK_PATH + "/Common.asmx", "http://ws.example/Common", "getNewsHeadLines", {}));
+    }
+    EXPECT_TRUE(CallWebService(DK_PATH + "/Common.asmx", "http://ws.example/Common", "getNewsHeadLines", {}));
 }
 
 TEST_F(WebServiceTest, AnUnreachableOrSilentServerLetsTheCallerGoOn)

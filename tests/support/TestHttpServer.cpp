@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 
 TestHttpServer::TestHttpServer()
@@ -101,6 +102,24 @@ TestHttpServer::Handler TestHttpServer::hang()
         std::unique_lock lock(m_mutex);
         m_stopped.wait(lock, [this] { return m_stopping; });
         response.status = 503;
+    };
+}
+
+TestHttpServer::Handler TestHttpServer::trickle(int bytes, std::chrono::milliseconds interval)
+{
+    return [this, bytes, interval](const httplib::Request&, httplib::Response& response) {
+        auto sent = std::make_shared<int>(0);
+        response.set_chunked_content_provider(
+            "text/plain", [this, bytes, interval, sent](size_t, httplib::DataSink& sink) {
+                std::unique_lock lock(m_mutex);
+                if (m_stopped.wait_for(lock, interval, [this] { return m_stopping; }) || *sent >= bytes) {
+                    sink.done();
+                    return true;
+                }
+                lock.unlock();
+                ++*sent;
+                return sink.write("x", 1);
+            });
     };
 }
 

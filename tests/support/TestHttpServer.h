@@ -6,6 +6,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -54,6 +55,9 @@ public:
 
     // A handler that accepts the request and answers nothing until the server stops.
     Handler hang();
+    // A handler that sends a body of `bytes` bytes one at a time, each after `interval`, so that
+    // data keeps moving; it ends early when the server stops.
+    Handler trickle(int bytes, std::chrono::milliseconds interval);
 
     // The HTTP date form of a time, as Last-Modified carries it.
     static std::string httpDate(const QDateTime& time);

@@ -38,6 +38,7 @@ void ReadInternetSettings(const RegistryHandler& Registry)
 {
     const InternetSettings settings = RegistryInternetSettings(Registry);
     gProxyEnable = settings.proxyEnable;
+    gProxyFromEnvironment = settings.proxyFromEnvironment;
     gUserAgent = settings.userAgent;
     if (gProxyEnable) {
         gProxyServer = settings.proxyServer;
