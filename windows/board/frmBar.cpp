@@ -49,6 +49,8 @@ frmBar::frmBar(Services services, QWidget* parent) : SkinnedForm(parent), m_serv
 
     m_picSound = new ImageControl(this);
     m_picSound->hide();
+    // Moves without a button must reach it, or the lit picture never shows.
+    m_picSound->setMouseTracking(true);
     connect(m_picSound, &ImageControl::mouseDown, this, [this](Qt::MouseButton button, QPoint) {
         if (button == Qt::LeftButton) {
             picSound_Click();
@@ -188,13 +190,7 @@ void frmBar::connectLabels()
         }
         m_connected.append(label);
         connect(label, &ucFormattedLabel::DoubleClick, this, [this, label] { m_game->DoubleClick(ControlTag(label)); });
-        connect(label, &ucFormattedLabel::MouseMove, this, [this](short, short, float, float) {
-            // The hover reset: the sound button's plain picture, no hover pictures.
-            if (!m_picSound->Tag.isEmpty()) {
-                m_picSound->setPicture(ilSound(m_picSound->Tag.toInt()));
-            }
-            picOver.UnloadAll();
-        });
+        connect(label, &ucFormattedLabel::MouseMove, this, &SkinnedForm::hoverReset);
     }
     m_connected.removeAll(nullptr);
 }

@@ -25,5 +25,6 @@ void ImageControl::mousePressEvent(QMouseEvent* event)
 void ImageControl::mouseMoveEvent(QMouseEvent* event)
 {
     emit mouseMoved(event->position().toPoint());
-    QLabel::mouseMoveEvent(event);
+    // Kept here: passed on to the window, its hover would take back what the control shows.
+    event->accept();
 }

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QTest>
 
 #include <algorithm>
 
@@ -320,6 +321,28 @@ TEST_F(BoardWindowTest, SoundButtonTogglesTheSettingNotTheTickersButton)
     EXPECT_EQ(ReadSetting("General", "Sound", 0), "1");
     EXPECT_EQ(sound->picture().toImage(), board->ilSound(2).toImage());
     EXPECT_EQ(ticker->picSound()->picture().toImage(), tickerPicture);
+}
+
+TEST_F(BoardWindowTest, TheSoundButtonLightsUnderThePointerAndTheLabelTakesTheHoverBack)
+{
+    writePicture("hover.png", {10, 10}, Qt::yellow);
+    log.rows += row(108, HotSpotComponent, 0,
+                    "<Image>hover.png</Image><Coordenates>0,30;10,30;10,40;0,40</Coordenates><X>0</X><Y>30</Y>"
+                    "<Width>10</Width><Height>10</Height>");
+    frmBar* board = open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(board));
+    ImageControl* sound = board->picSound();
+    ucFormattedLabel* label = board->txt()->at(1);
+    ASSERT_TRUE(label);
+
+    QTest::mouseMove(board->windowHandle(), sound->geometry().center());
+    EXPECT_EQ(sound->picture().toImage(), board->ilSound(2).toImage());
+    QTest::mouseMove(board->windowHandle(), QPoint(5, 35));
+    ASSERT_EQ(board->picOver.count(), 1);
+    sound->setPicture(board->ilSound(2));
+    QTest::mouseMove(board->windowHandle(), label->geometry().center());
+    EXPECT_EQ(board->picOver.count(), 0);
+    EXPECT_EQ(sound->picture().toImage(), board->ilSound(1).toImage());
 }
 
 } // namespace
