@@ -327,4 +327,93 @@ TEST_F(DesktopEndToEnd, PointerClicksOpenAndCloseTheWindowsFlipTheSoundAndEndThe
     screenshot("7-closed");
 }
 
+// The preferences button of the real ticker opens the dialog, centred on the screen; the
+// personal details typed there reach the sportsbook's updateCustomer and the file, and a line
+// speed chosen on the General page is written. Coordinates are the dialog's layout in pixels.
+TEST_F(DesktopEndToEnd, ThePreferencesButtonOpensTheDialogWhoseApplyReachesTheService)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable("xdotool").isEmpty()) << "scripts/setup installs xdotool";
+    desktop.setProcessEnvironment(environment());
+    desktop.setProcessChannelMode(QProcess::ForwardedChannels);
+    desktop.start(folder + "/desktop", {});
+    ASSERT_TRUE(desktop.waitForStarted(10000));
+    const auto count = [&](const QString& text) { return requests().filter(text).size(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("getMessagesNew") > 0; }, 60000))
+        << requests().join("\n").toStdString();
+    QTest::qWait(1500);
+    const int registered = count("updateCustomer");
+
+    const QString shots = QStringLiteral(ODDMARK_BUILD_DIR) + "/screenshots";
+    QDir().mkpath(shots);
+    const auto screenshot = [&](const QString& name) {
+        const QString file = shots + "/preferences-run-" + name + ".png";
+        QProcess grab;
+        grab.setProcessEnvironment(environment());
+        grab.start(ODDMARK_SCREENSHOT, {file});
+        EXPECT_TRUE(grab.waitForFinished(20000));
+        return QImage(file).convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage before = screenshot("1-ticker");
+    ASSERT_FALSE(before.isNull());
+    const QImage ticker = QImage(folder + "/images/ticker.bmp").convertToFormat(QImage::Format_RGB32);
+    const QPoint origin(before.width() - ticker.width(), 0);
+    const QPoint dialog((before.width() - 481) / 2, (before.height() - 398) / 2);
+    const auto xdotool = [](const QStringList& args) {
+        QProcess::execute("xdotool", args);
+        QTest::qWait(300);
+    };
+    const auto click = [&](QPoint p) {
+        xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
+        xdotool({"mousemove", QString::number(p.x() + 1), QString::number(p.y())});
+        xdotool({"click", "1"});
+    };
+    const auto type = [&](QPoint box, const QString& text) {
+        click(dialog + box);
+        xdotool({"type", "--delay", "20", text});
+    };
+
+    click(origin + QPoint(738 + 11, 14));
+    QTest::qWait(1500);
+    const QImage opened = screenshot("2-opened");
+    // The side bar's dark item panel now stands where the screen was plain before.
+    const QPoint panel = dialog + QPoint(100, 90);
+    EXPECT_NE(opened.pixel(panel), before.pixel(panel));
+    EXPECT_LT(qGray(opened.pixel(panel)), 80);
+
+    type({380, 60}, "Ada");
+    type({380, 84}, "Byron");
+    type({380, 108}, "ada@example.com");
+    click(dialog + QPoint(437, 351));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count("updateCustomer") == registered + 1; }, 20000))
+        << requests().join("\n").toStdString();
+    QTest::qWait(1000);
+    screenshot("3-thanks");
+    xdotool({"key", "Return"});
+    const auto settings = [&] {
+        QFile ini(folder + "/desktop.ini");
+        ini.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(ini.readAll());
+    };
+    EXPECT_TRUE(settings().contains("FirstName=Ada\n")) << settings().toStdString();
+    EXPECT_TRUE(settings().contains("Email=ada@example.com\n")) << settings().toStdString();
+    EXPECT_EQ(QFileInfo(folder + "/desktop.ini").permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+
+    // General page; the line speed list: its last entry is "Very Fast".
+    click(dialog + QPoint(35, 62));
+    click(dialog + QPoint(400, 59));
+    xdotool({"key", "End"});
+    xdotool({"key", "Return"});
+    screenshot("4-general");
+    click(dialog + QPoint(437, 351));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settings().contains("SpeedLine=5\n"); }, 5000))
+        << settings().toStdString();
+
+    // Close: the dialog goes, the ticker runs on.
+    click(dialog + QPoint(443, 384));
+    QTest::qWait(1000);
+    const QImage closed = screenshot("5-closed");
+    EXPECT_EQ(closed.pixel(panel), before.pixel(panel));
+    EXPECT_EQ(desktop.state(), QProcess::Running);
+}
+
 } // namespace
