@@ -414,6 +414,28 @@ TEST_F(DesktopEndToEnd, ThePreferencesButtonOpensTheDialogWhoseApplyReachesTheSe
     const QImage closed = screenshot("5-closed");
     EXPECT_EQ(closed.pixel(panel), before.pixel(panel));
     EXPECT_EQ(desktop.state(), QProcess::Running);
+
+    // From the board window the dialog is modal: the board's buttons wait until it closes.
+    const int modules = count("getObjectsByModule");
+    click(origin + QPoint(712 + 11, 14));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("getObjectsByModule") == modules + 1; }, 30000));
+    QTest::qWait(2000);
+    click(origin + QPoint(738 + 11, 14));
+    QTest::qWait(1500);
+    EXPECT_LT(qGray(screenshot("6-board-modal").pixel(panel)), 80);
+    const QImage board = QImage(folder + "/images/board.bmp").convertToFormat(QImage::Format_RGB32);
+    const QRect top(0, 0, board.width(), 30);
+    const QPoint backButton = origin + QPoint(152 + 58, 14);
+    click(backButton);
+    QTest::qWait(1000);
+    EXPECT_GT(partMatch(screenshot("7-board-still"), board, origin, top), 0.5) << "the board took no click meanwhile";
+    click(dialog + QPoint(443, 384));
+    QTest::qWait(1000);
+    EXPECT_EQ(screenshot("8-board-closed").pixel(panel), before.pixel(panel));
+    click(backButton);
+    QTest::qWait(1500);
+    EXPECT_GT(partMatch(screenshot("9-ticker-back"), ticker, origin, top), 0.5);
+    EXPECT_EQ(desktop.state(), QProcess::Running);
 }
 
 } // namespace
