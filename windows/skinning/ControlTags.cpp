@@ -1,6 +1,7 @@
 #include "ControlTags.h"
 
 #include "Conversions.h"
+#include "Pump.h"
 
 #include <QStringList>
 
@@ -25,6 +26,27 @@ std::optional<int> referenceIndex(const QString& Tag)
         return static_cast<int>(*value);
     }
     return std::nullopt;
+}
+
+std::optional<int32_t> referencedAction(const QString& Tag, const QList<ModuleObject>& Objects)
+{
+    const std::optional<int> reference = referenceIndex(Tag);
+    if (!reference || *reference < 1 || *reference > Objects.size()) {
+        return std::nullopt;
+    }
+    return Objects.at(*reference - 1).Action;
+}
+
+int findByAction(int Highest, const std::function<QString(int k)>& TagOf,
+                 const std::function<QList<ModuleObject>()>& Objects, int32_t Action)
+{
+    for (int k = 1; k <= Highest; ++k) {
+        Pump::pumpMessages();
+        if (referencedAction(TagOf(k), Objects()) == Action) {
+            return k;
+        }
+    }
+    return 0;
 }
 
 } // namespace ControlTags

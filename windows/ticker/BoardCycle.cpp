@@ -178,26 +178,18 @@ void BoardCycle::lookUpLineMovesLine()
     if (m_lineMovesLine != 0) {
         return;
     }
-    const QList<ModuleObject> objects = m_window.moduleObjects();
-    const int highest = m_window.marqueeUBound();
-    for (int k = 1; k <= highest; ++k) {
-        Pump::pumpMessages();
-        const auto reference = ControlTags::referenceIndex(m_window.marqueeTag(k));
-        if (!reference || *reference < 1 || *reference > objects.size() ||
-            objects.at(*reference - 1).Action != LineMovesAction) {
-            continue;
-        }
-        MsgScroller* line = m_window.marqueeLine(k);
-        if (!line) {
-            continue;
-        }
-        m_lineMovesLine = k;
-        const int32_t speed =
-            Conversions::settingNumber(ReadSetting(QStringLiteral("General"), QStringLiteral("SpeedLine"), 2))
-                .value_or(2);
-        line->setScrollSpeed(Conversions::heldInSmall(speed));
+    const int k = ControlTags::findByAction(
+        m_window.marqueeUBound(),
+        [this](int k) { return m_window.marqueeLine(k) ? m_window.marqueeTag(k) : QString(); }, m_window.moduleObjects,
+        LineMovesAction);
+    MsgScroller* line = k > 0 ? m_window.marqueeLine(k) : nullptr;
+    if (!line) {
         return;
     }
+    m_lineMovesLine = k;
+    const int32_t speed =
+        Conversions::settingNumber(ReadSetting(QStringLiteral("General"), QStringLiteral("SpeedLine"), 2)).value_or(2);
+    line->setScrollSpeed(Conversions::heldInSmall(speed));
 }
 
 void BoardCycle::request(const QString& Caption, const QString& method, const QString& argument)

@@ -167,12 +167,7 @@ void GameInfo::Page(int Action)
 
 void GameInfo::DoubleClick(const QString& LabelTag)
 {
-    const auto reference = ControlTags::referenceIndex(LabelTag);
-    if (!reference) {
-        return;
-    }
-    const QList<ModuleObject> objects = m_window.moduleObjects();
-    if (*reference < 1 || *reference > objects.size() || objects.at(*reference - 1).Action != GameLabelAction) {
+    if (ControlTags::referencedAction(LabelTag, m_window.moduleObjects()) != GameLabelAction) {
         return;
     }
     const QList<BoardGame> records = m_window.records();

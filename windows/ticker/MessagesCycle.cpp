@@ -178,21 +178,16 @@ void MessagesCycle::refresh()
 
 void MessagesCycle::lookUpFeedsLine()
 {
-    for (int k = 1; k <= m_window.marqueeUBound(); ++k) {
-        Pump::pumpMessages();
-        const std::optional<int> reference = ControlTags::referenceIndex(m_window.marqueeTag(k));
+    const auto objects = [this] {
         const int module = m_window.moduleIndex();
-        if (!reference || module < 0 || module >= gModules.size()) {
-            continue;
-        }
-        const QList<ModuleObject>& objects = gModules[module].Objects;
-        MsgScroller* candidate = m_window.marquee(k);
-        if (candidate && *reference >= 1 && *reference <= objects.size() &&
-            objects[*reference - 1].Action == kFeedsAction) {
-            m_feedsLine = static_cast<int16_t>(k);
-            candidate->setScrollSpeed(speedSetting(QStringLiteral("SpeedNews")));
-            return;
-        }
+        return module >= 0 && module < gModules.size() ? gModules[module].Objects : QList<ModuleObject>();
+    };
+    const int k = ControlTags::findByAction(
+        m_window.marqueeUBound(), [this](int k) { return m_window.marquee(k) ? m_window.marqueeTag(k) : QString(); },
+        objects, kFeedsAction);
+    if (MsgScroller* found = k > 0 ? m_window.marquee(k) : nullptr) {
+        m_feedsLine = static_cast<int16_t>(k);
+        found->setScrollSpeed(speedSetting(QStringLiteral("SpeedNews")));
     }
 }
 

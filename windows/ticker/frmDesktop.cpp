@@ -210,21 +210,15 @@ void frmDesktop::ShowHideLogo(const QString& Control, bool hide)
 
 void frmDesktop::SetMarqueeSpeed(int speed, int Action)
 {
-    for (int i = 1; i <= m_mqMarquee.UBound(); ++i) {
-        Pump::pumpMessages();
-        MsgScroller* line = m_mqMarquee.at(i);
-        if (!line || ModuleIndex < 0 || ModuleIndex >= gModules.size()) {
-            continue;
-        }
-        const auto reference = ControlTags::referenceIndex(ControlTag(line));
-        const QList<ModuleObject>& objects = gModules[ModuleIndex].Objects;
-        if (!reference || *reference < 1 || *reference > objects.size()) {
-            continue;
-        }
-        if (objects[*reference - 1].Action == Action) {
-            line->setScrollSpeed(static_cast<short>(speed));
-            return;
-        }
+    const int k = ControlTags::findByAction(
+        m_mqMarquee.UBound(), [this](int k) { return ControlTag(m_mqMarquee.at(k)); },
+        [this] {
+            return ModuleIndex >= 0 && ModuleIndex < gModules.size() ? gModules[ModuleIndex].Objects
+                                                                     : QList<ModuleObject>();
+        },
+        Action);
+    if (MsgScroller* line = k > 0 ? m_mqMarquee.at(k) : nullptr) {
+        line->setScrollSpeed(static_cast<short>(speed));
     }
 }
 
