@@ -56,19 +56,7 @@ int lowered(int level, bool has, int minutes)
 
 BoardCycle::BoardCycle(Window window, BusyFlag& BoardBusy, GameInfo& game, Services services)
     : m_window(std::move(window)), m_boardBusy(BoardBusy), m_game(game), m_services(std::move(services))
-{
-    if (!m_services.createWorker) {
-        m_services.createWorker = createFetchwellWorker;
-    }
-    if (!m_services.now) {
-        m_services.now = [] { return QDateTime::currentDateTime(); };
-    }
-    if (!m_services.wait) {
-        m_services.wait = [](const std::function<bool()>& done, int timeoutMs) {
-            WaitLoop::waitUntil(done, timeoutMs);
-        };
-    }
-}
+{}
 
 BoardCycle::~BoardCycle() = default;
 
@@ -199,25 +187,7 @@ void BoardCycle::request(const QString& Caption, const QString& method, const QS
     } else {
         gLines = ParseLinesChanges(nullptr);
     }
-    m_boardBusy = true;
-    std::unique_ptr<WebServiceWorker> worker = m_services.createWorker();
-    worker->setForm(m_window.form());
-    worker->setCaption(Caption);
-    m_boardRequestStart = m_services.now();
-    worker->WebServiceConnect(DK_PATH + QLatin1String("/Common.asmx"), DK_WS + QLatin1String("/Common"), method,
-                              argument);
-    // Waits while no answer came and at most gTimeOut second boundaries have passed since the
-    // request: with 5, the wait ends as the sixth boundary passes.
-    while (m_boardBusy.get() && !EndProgram::isEnding()) {
-        const int64_t left = requestWaitMilliseconds(m_boardRequestStart, m_services.now(), gTimeOut);
-        if (left <= 0) {
-            break;
-        }
-        m_services.wait([this] { return !m_boardBusy.get(); },
-                        static_cast<int>(std::min<int64_t>(left, std::numeric_limits<int>::max())));
-    }
-    // A request still running calls back later all the same.
-    worker.reset();
+    RequestAndWait(m_services, m_window.form(), Caption, method, argument, m_boardBusy, gTimeOut);
 }
 
 void BoardCycle::rebuildLine(MsgScroller* Line)

@@ -2,6 +2,7 @@
 
 #include "BoardParsers.h"
 #include "ModuleObjects.h"
+#include "WebServiceWorker.h"
 
 #include <QDateTime>
 #include <QList>
@@ -14,7 +15,6 @@ class BusyFlag;
 class GameInfo;
 class MsgScroller;
 class QObject;
-class WebServiceWorker;
 
 // The ticker window's board timer (every 3 seconds): on its first tick and every 60th after it,
 // fetches the board and the line changes and rebuilds the line-moves marquee line, one item per
@@ -38,15 +38,8 @@ public:
         std::function<bool()> bar;
         std::function<void()> boardToBarForm;
     };
-    struct Services
-    {
-        // A new worker object for one request; empty: "Fetchwell.Thread".
-        std::function<std::unique_ptr<WebServiceWorker>()> createWorker;
-        // The clock the request time-out is measured on; empty: the system clock.
-        std::function<QDateTime()> now;
-        // Runs events until done() holds or timeoutMs passes; empty: the window's wait loop.
-        std::function<void(const std::function<bool()>& done, int timeoutMs)> wait;
-    };
+    // The worker, the clock and the wait of the requests.
+    using Services = RequestServices;
 
     static constexpr int LineMovesAction = 211;
     static constexpr int RefreshTicks = 60;
@@ -83,5 +76,4 @@ private:
     bool m_inBoardTick = false;
     int m_boardTickCount = 0;
     int m_lineMovesLine = 0;
-    QDateTime m_boardRequestStart;
 };

@@ -113,16 +113,10 @@ const QList<MessageItem>& messagesFeed()
 MessagesCycle::MessagesCycle(Window& window, BusyFlag& FeedsBusy, Services services)
     : m_window(window), m_feedsBusy(FeedsBusy), m_services(std::move(services))
 {
-    if (!m_services.createWorker) {
-        m_services.createWorker = &createFetchwellWorker;
-    }
     if (!m_services.createPopup) {
         m_services.createPopup = [] {
             return InprocServer::create<_DisplayMsg>(Popup::ProgId, Popup::IID__DisplayMsg);
         };
-    }
-    if (!m_services.now) {
-        m_services.now = [] { return QDateTime::currentDateTime(); };
     }
 }
 
@@ -193,7 +187,6 @@ void MessagesCycle::lookUpFeedsLine()
 
 void MessagesCycle::request(const QString& tag, const QString& method, const QString& arguments)
 {
-    m_feedsBusy = true;
     if (tag == QLatin1String("Messages")) {
         gMessages = ParseMessagesNew(nullptr);
     } else if (tag == QLatin1String("News")) {
@@ -201,17 +194,8 @@ void MessagesCycle::request(const QString& tag, const QString& method, const QSt
     } else {
         gPromotions = ParsePromotionTitles(nullptr);
     }
-    std::unique_ptr<WebServiceWorker> worker = m_services.createWorker();
-    worker->setForm(m_window.form());
-    worker->setCaption(tag);
-    m_feedsRequestStart = m_services.now();
-    worker->WebServiceConnect(DK_PATH + QStringLiteral("/Common.asmx"), DK_WS + QStringLiteral("/Common"), method,
-                              arguments);
-    const int64_t waitMs = requestWaitMilliseconds(m_feedsRequestStart, m_services.now(), gTimeOut);
-    if (waitMs > 0) {
-        WaitLoop::waitUntil([this] { return !m_feedsBusy.get(); },
-                            static_cast<int>(std::min<int64_t>(waitMs, std::numeric_limits<int>::max())));
-    }
+    RequestAndWait({m_services.createWorker, m_services.now, m_services.wait}, m_window.form(), tag, method, arguments,
+                   m_feedsBusy, gTimeOut);
 }
 
 MsgScroller* MessagesCycle::line() const

@@ -61,6 +61,8 @@ public:
         std::function<InprocPtr<_DisplayMsg>()> createPopup;
         // The clock the request time-out is measured on; empty: the system clock.
         std::function<QDateTime()> now;
+        // Runs events until done() holds or timeoutMs passes; empty: the window's wait loop.
+        std::function<void(const std::function<bool()>& done, int timeoutMs)> wait = {};
     };
 
     // FeedsBusy is the window's flag that its DoneWebService clears for "Messages", "News" and "Promos".
@@ -97,5 +99,4 @@ private:
     bool m_inFeedsTick = false;
     int16_t m_feedsTickCount = 0;
     int16_t m_feedsLine = 0;
-    QDateTime m_feedsRequestStart;
 };

@@ -631,12 +631,19 @@ TEST_F(MessagesCycleTest, AnUnansweredRequestEndsAtItsTimeOutWithAnEmptyFeed)
 {
     gTimeOut = 0;
     // Started 5 ms before a second boundary: the wait may last until that boundary.
-    const QDateTime clock = QDateTime::currentDateTime().addMSecs(-QDateTime::currentDateTime().time().msec() + 995);
+    QDateTime clock(QDate(2025, 9, 14), QTime(12, 0, 0, 995));
     cycle.emplace(window, busy,
                   MessagesCycle::Services{
                       [this] { return std::make_unique<FakeWorker>(service); },
                       [this] { return InprocPtr<_DisplayMsg>(new FakePopup(alerts, livePopups)); },
-                      [clock] { return clock; },
+                      [&clock] { return clock; },
+                      // An answer comes from the event loop; none passes the whole wait.
+                      [&clock](const std::function<bool()>& done, int timeoutMs) {
+                          QCoreApplication::processEvents();
+                          if (!done()) {
+                              clock = clock.addMSecs(timeoutMs);
+                          }
+                      },
                   });
     newsLine().AddItem("old", "S1");
     NewsItem stale;
@@ -648,6 +655,27 @@ TEST_F(MessagesCycleTest, AnUnansweredRequestEndsAtItsTimeOutWithAnEmptyFeed)
     EXPECT_EQ(service.requests.size(), 3);
     EXPECT_EQ(keys(), QStringList({"M2"}));
     EXPECT_TRUE(busy.get()) << "the unanswered request's flag stays set until its late callback";
+}
+
+TEST_F(MessagesCycleTest, TheWaitRunsOnTheTestClock)
+{
+    // The same wait as the board cycle's: each unanswered request lasts to its sixth second boundary.
+    gTimeOut = 5;
+    QDateTime clock(QDate(2025, 9, 14), QTime(12, 0, 0, 400));
+    QList<int> waits;
+    cycle.emplace(window, busy,
+                  MessagesCycle::Services{
+                      [this] { return std::make_unique<FakeWorker>(service); },
+                      {},
+                      [&clock] { return clock; },
+                      [&](const std::function<bool()>&, int timeoutMs) {
+                          waits << timeoutMs;
+                          clock = clock.addMSecs(timeoutMs);
+                      },
+                  });
+    cycle->tmMessages_Timer();
+    EXPECT_EQ(service.requests.size(), 3);
+    EXPECT_EQ(waits, QList<int>({5600, 6000, 6000}));
 }
 
 TEST_F(MessagesCycleTest, WithoutANewsLineTheRequestsStillRun)
