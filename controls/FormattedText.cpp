@@ -9,7 +9,7 @@
 namespace FormattedText {
 namespace {
 
-bool isBlank(const QString& text)
+bool isBlank(QStringView text)
 {
     for (QChar c : text) {
         if (c != u' ')
@@ -18,41 +18,19 @@ bool isBlank(const QString& text)
     return true;
 }
 
-QString trimLeadingSpaces(const QString& text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text[i] == u' ')
-        ++i;
-    return text.mid(i);
-}
-
-QString trimTrailingSpaces(const QString& text)
-{
-    qsizetype n = text.size();
-    while (n > 0 && text[n - 1] == u' ')
-        --n;
-    return text.left(n);
-}
-
 struct SwitchTag
 {
-    const char* text;
+    QLatin1String text;
     TagKind kind;
-    const char* value;
+    bool on;
 };
 
 constexpr SwitchTag kSwitchTags[] = {
-    {"<b>", TagKind::Bold, "True"},       {"</b>", TagKind::Bold, "False"},       {"<i>", TagKind::Italic, "True"},
-    {"</i>", TagKind::Italic, "False"},   {"<u>", TagKind::Underline, "True"},    {"</u>", TagKind::Underline, "False"},
-    {"<s>", TagKind::Strikethru, "True"}, {"</s>", TagKind::Strikethru, "False"},
+    {QLatin1String("<b>"), TagKind::Bold, true},       {QLatin1String("</b>"), TagKind::Bold, false},
+    {QLatin1String("<i>"), TagKind::Italic, true},     {QLatin1String("</i>"), TagKind::Italic, false},
+    {QLatin1String("<u>"), TagKind::Underline, true},  {QLatin1String("</u>"), TagKind::Underline, false},
+    {QLatin1String("<s>"), TagKind::Strikethru, true}, {QLatin1String("</s>"), TagKind::Strikethru, false},
 };
-
-// 1-based position of the next space after `from`, or length + 1.
-qsizetype nextSpace(const QString& s, qsizetype from)
-{
-    const qsizetype found = s.indexOf(u' ', from);
-    return found < 0 ? s.size() + 1 : found + 1;
-}
 
 void applyTag(const TagInfo& tag, TextSegment& segment, quint32 defaultColour)
 {
@@ -125,52 +103,60 @@ quint32 tagColour(const QString& value, quint32 defaultColour)
 
 TagInfo FindNextTag(const QString& s)
 {
-    qsizetype from = 0;
+    return FindNextTag(QStringView(s), 0);
+}
+
+TagInfo FindNextTag(QStringView s, qsizetype from)
+{
     for (;;) {
-        const qsizetype a = s.indexOf(u'<', from);
-        if (a < 0)
+        const qsizetype first = s.indexOf(u'<', from);
+        if (first < 0)
             return {};
-        const qsizetype b = s.indexOf(u'>', a);
+        const qsizetype b = s.indexOf(u'>', first);
         if (b < 0)
             return {};
-        const QString t = s.mid(a, b - a + 1).toLower();
+        // A tag holds no "<" of its own, so only the last "<" before this ">" can open one; the
+        // ones before it are text. Each character is looked at a bounded number of times.
+        const qsizetype a = s.lastIndexOf(u'<', b);
+        const QStringView t = s.mid(a, b - a + 1);
+        const auto is = [t](QLatin1String known) { return t.compare(known, Qt::CaseInsensitive) == 0; };
         TagInfo tag;
         tag.Start = int(a + 1);
         tag.End = int(b + 1);
         for (const SwitchTag& known : kSwitchTags) {
-            if (t == QLatin1String(known.text)) {
+            if (is(known.text)) {
                 tag.Kind = known.kind;
-                tag.Value = QLatin1String(known.value);
+                tag.Value = known.on ? QStringLiteral("True") : QStringLiteral("False");
                 return tag;
             }
         }
-        if (t == QLatin1String("<br>")) {
+        if (is(QLatin1String("<br>"))) {
             tag.Kind = TagKind::LineBreak;
             return tag;
         }
-        if (t == QLatin1String("</c>")) {
+        if (is(QLatin1String("</c>"))) {
             tag.Kind = TagKind::Colour;
             tag.Value = QStringLiteral("-1");
             return tag;
         }
-        if (t.startsWith(QLatin1String("<c="))) {
-            const QString number = t.mid(3, t.size() - 4);
+        if (t.startsWith(QLatin1String("<c="), Qt::CaseInsensitive)) {
+            const QString number = t.mid(3, t.size() - 4).toString().toLower();
             if (colourNumber(number)) {
                 tag.Kind = TagKind::Colour;
                 tag.Value = number;
                 return tag;
             }
         }
-        // The next search starts just after this "<", so a tag inside it is still found.
-        from = a + 1;
+        from = b + 1;
     }
 }
 
 QList<TextSegment> ParseCaption(const QString& caption, const BaseFormat& base, quint32 defaultColour)
 {
+    // The segment being scanned is always the caption from `start` on; its text is cut out only
+    // once it is known, so a caption with many tags is not copied once per tag.
     QList<TextSegment> segments;
     TextSegment first;
-    first.Text = caption;
     first.Bold = base.bold;
     first.Italic = base.italic;
     first.Underline = base.underline;
@@ -179,96 +165,184 @@ QList<TextSegment> ParseCaption(const QString& caption, const BaseFormat& base, 
     first.Color = defaultColour;
     segments.append(first);
 
-    qsizetype cur = 0;
-    TagInfo tag = FindNextTag(segments[cur].Text);
-    while (tag.Kind != TagKind::None) {
-        const QString s = segments[cur].Text;
-        const QString before = s.left(tag.Start - 1);
-        const QString after = s.mid(tag.End);
+    const QStringView text(caption);
+    qsizetype start = 0;
+    for (;;) {
+        const TagInfo tag = FindNextTag(text, start);
+        if (tag.Kind == TagKind::None)
+            break;
+        const QStringView before = text.mid(start, tag.Start - 1 - start);
+        const qsizetype after = tag.End;
         if (isBlank(before) && tag.Kind != TagKind::LineBreak) {
             // The tag restyles this segment; spaces before it stay with the previous one.
-            if (cur > 0)
-                segments[cur - 1].Text += before;
-            segments[cur].Text = after;
-            applyTag(tag, segments[cur], defaultColour);
+            if (segments.size() > 1)
+                segments[segments.size() - 2].Text += before;
+            applyTag(tag, segments.last(), defaultColour);
+            start = after;
         } else {
-            segments[cur].Text = before;
-            if (isBlank(after))
+            segments.last().Text = before.toString();
+            if (isBlank(text.mid(after))) {
+                start = -1;
                 break;
-            TextSegment next = segments[cur];
-            next.Text = after;
+            }
+            TextSegment next = segments.last();
+            next.Text.clear();
             next.NewLine = false;
             applyTag(tag, next, defaultColour);
             segments.append(next);
-            ++cur;
+            start = after;
         }
-        tag = FindNextTag(segments[cur].Text);
     }
+    if (start >= 0)
+        segments.last().Text = caption.mid(start);
     return segments;
 }
 
-Split SplitToFit(const QString& s, double avail, const std::function<double(const QString&)>& width)
+namespace {
+
+// The widths of the prefixes of one piece of text, measured in one font; the measurer is asked
+// about prefixes only, never about the rest of a long text once per line.
+class PrefixWidth
 {
-    const qsizetype length = s.size();
-    qsizetype p1 = nextSpace(s, 0);
-    qsizetype p2 = p1 > length ? length + 1 : nextSpace(s, p1);
-    for (;;) {
-        if (p1 == length + 1) {
-            Split split;
-            split.NewLineNeeded = true;
-            const qsizetype f = s.indexOf(u' ');
-            if (f >= 0) {
-                split.fit = s.left(f);
-                split.rest = trimLeadingSpaces(s.mid(f + 1));
-            }
-            return split;
-        }
-        if (width(s.left(p1 - 1)) <= avail && width(s.left(p2 - 1)) > avail)
-            return {trimTrailingSpaces(s.left(p1 - 1)), trimLeadingSpaces(s.mid(p1)), false};
-        p1 = p2;
-        p2 = p1 > length ? length + 1 : nextSpace(s, p1);
+public:
+    PrefixWidth(const QString& whole, qsizetype start, const Measurer& measure, bool bold, bool italic)
+        : m_whole(whole), m_start(start), m_measure(measure), m_bold(bold), m_italic(italic)
+    {}
+    double operator()(qsizetype length) const
+    {
+        // The whole text is passed as it is: most segments fit and are measured once.
+        if (m_start == 0 && length == m_whole.size())
+            return m_measure(m_whole, m_bold, m_italic);
+        return m_measure(m_whole.mid(m_start, length), m_bold, m_italic);
     }
+
+private:
+    const QString& m_whole;
+    qsizetype m_start;
+    const Measurer& m_measure;
+    bool m_bold;
+    bool m_italic;
+};
+
+// Where one line of a segment that does not fit ends: the text before the last space whose
+// prefix fits `avail` and the rest after the spaces there, or (newLine) the first word alone.
+struct Break
+{
+    qsizetype fitEnd = 0;    // the fitting text is [0, fitEnd)
+    qsizetype restStart = 0; // the rest starts here
+    bool newLineNeeded = false;
+};
+
+qsizetype skipSpaces(QStringView s, qsizetype i)
+{
+    while (i < s.size() && s[i] == u' ')
+        ++i;
+    return i;
 }
+
+qsizetype trimSpacesBack(QStringView s, qsizetype end)
+{
+    while (end > 0 && s[end - 1] == u' ')
+        --end;
+    return end;
+}
+
+// `known` is a prefix length whose width exceeds `avail`, or the whole text: break positions
+// beyond it cannot fit, since a longer prefix is never narrower.
+Break findBreak(QStringView s, qsizetype known, double avail, const PrefixWidth& width)
+{
+    // Break positions: each space, then the end of the text.
+    QList<qsizetype> breaks;
+    for (qsizetype i = 0; i < known && i < s.size(); ++i) {
+        if (s[i] == u' ')
+            breaks.append(i);
+    }
+    const bool wholeKnown = known >= s.size();
+    if (wholeKnown)
+        breaks.append(s.size());
+    // The number of break positions that fit, found by halving.
+    qsizetype lo = 0;
+    qsizetype hi = breaks.size();
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi) / 2;
+        if (width(breaks[mid]) <= avail)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    const qsizetype fitting = lo;
+    // A break needs a fitting position followed by one that does not fit.
+    if (fitting >= 1 && (!wholeKnown || fitting < breaks.size())) {
+        const qsizetype at = breaks[fitting - 1];
+        return {trimSpacesBack(s, at), skipSpaces(s, at + 1), false};
+    }
+    const qsizetype space = s.indexOf(u' ');
+    if (space < 0)
+        return {0, s.size(), true};
+    return {space, skipSpaces(s, space + 1), true};
+}
+
+} // namespace
 
 void WrapSegments(QList<TextSegment>& segments, double width, const Measurer& measure)
 {
-    qsizetype i = 0;
+    QList<TextSegment> out;
+    out.reserve(segments.size());
     float lineWidth = 0;
-    while (i < segments.size()) {
-        TextSegment& segment = segments[i];
-        if (segment.NewLine)
-            lineWidth = 0;
-        const bool bold = segment.Bold;
-        const bool italic = segment.Italic;
-        const double textWidth = measure(segment.Text, bold, italic);
-        lineWidth += float(textWidth);
-        if (lineWidth <= width) {
-            ++i;
-            continue;
-        }
-        const double avail = std::nearbyint(width - (double(lineWidth) - textWidth));
-        const Split split =
-            SplitToFit(segment.Text, avail, [&](const QString& text) { return measure(text, bold, italic); });
-        if (!isBlank(split.fit)) {
-            if (split.NewLineNeeded && !segment.NewLine) {
-                // The segment moves to the next line as a whole and is measured there again.
-                segment.NewLine = true;
-                continue;
+    bool forceNewLine = false;
+    for (const TextSegment& segment : segments) {
+        bool newLine = segment.NewLine || forceNewLine;
+        forceNewLine = false;
+        const QStringView all(segment.Text);
+        qsizetype start = 0;
+        const auto addPiece = [&](qsizetype from, qsizetype to, bool startsLine) {
+            TextSegment piece = segment;
+            if (from != 0 || to != all.size())
+                piece.Text = all.mid(from, to - from).toString();
+            piece.NewLine = startsLine;
+            out.append(piece);
+        };
+        for (;;) {
+            if (newLine)
+                lineWidth = 0;
+            const QStringView rest = all.mid(start);
+            const PrefixWidth prefix(segment.Text, start, measure, segment.Bold, segment.Italic);
+            const double avail = std::nearbyint(width - double(lineWidth));
+            const double room = std::max(avail, width - double(lineWidth));
+            // Measure growing prefixes until one is too wide or the whole rest is measured, so a
+            // long text costs about one line's worth of measuring per line.
+            qsizetype known = std::min<qsizetype>(rest.size(), 64);
+            double knownWidth = prefix(known);
+            while (known < rest.size() && knownWidth <= room) {
+                known = std::min(rest.size(), known * 2);
+                knownWidth = prefix(known);
             }
-            TextSegment rest = segment;
-            rest.Text = split.rest;
-            rest.NewLine = true;
-            segments[i].Text = split.fit;
-            segments.insert(i + 1, rest);
-            ++i;
-        } else if (!segment.NewLine) {
-            segment.NewLine = true;
-        } else {
-            if (i + 1 < segments.size())
-                segments[i + 1].NewLine = true;
-            ++i;
+            if (known == rest.size() && float(lineWidth + float(knownWidth)) <= width) {
+                lineWidth += float(knownWidth);
+                addPiece(start, all.size(), newLine);
+                break;
+            }
+            const Break cut = findBreak(rest, known, avail, prefix);
+            if (!isBlank(rest.left(cut.fitEnd))) {
+                if (cut.newLineNeeded && !newLine) {
+                    // The segment moves to the next line as a whole and is measured there again.
+                    newLine = true;
+                    continue;
+                }
+                addPiece(start, start + cut.fitEnd, newLine);
+                start += cut.restStart;
+                newLine = true;
+            } else if (!newLine) {
+                newLine = true;
+            } else {
+                // Too wide for any line: it stands alone, and whatever follows starts a new line.
+                addPiece(start, all.size(), newLine);
+                forceNewLine = true;
+                break;
+            }
         }
     }
+    segments = out;
 }
 
 QString BuildHeightProbe(const QList<TextSegment>& segments)

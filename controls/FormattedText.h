@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <functional>
 #include <optional>
@@ -52,15 +53,11 @@ struct BaseFormat
 // Text width in twips of `text` in the label's font with the given bold and italic switches.
 using Measurer = std::function<double(const QString& text, bool bold, bool italic)>;
 
-struct Split
-{
-    QString fit;
-    QString rest;
-    bool NewLineNeeded = false;
-};
-
 // The first recognised tag of `s`.
 TagInfo FindNextTag(const QString& s);
+// The first recognised tag of `s` whose "<" is at `from` (from 0) or later; positions count from 1
+// in `s`.
+TagInfo FindNextTag(QStringView s, qsizetype from);
 // A colour tag's number: decimal (spaces, sign, decimal point and exponent allowed, rounded half to
 // even) or "&H" and hex digits. Nothing when the text is no number.
 std::optional<qint64> colourNumber(const QString& text);
@@ -68,9 +65,9 @@ std::optional<qint64> colourNumber(const QString& text);
 quint32 tagColour(const QString& value, quint32 defaultColour);
 QList<TextSegment> ParseCaption(const QString& caption, const BaseFormat& base, quint32 defaultColour);
 // Breaks the segments at spaces so that each line fits `width` twips; a word wider than a line
-// stands alone on its line.
+// stands alone on its line. The measurer is taken to give a longer prefix of a text no less width
+// than a shorter one; the work grows with the text's length times the log of a line's.
 void WrapSegments(QList<TextSegment>& segments, double width, const Measurer& measure);
-Split SplitToFit(const QString& s, double avail, const std::function<double(const QString&)>& width);
 // "ABCD" and one CR LF per line start after the first: measures as high as the lines.
 QString BuildHeightProbe(const QList<TextSegment>& segments);
 int lineCount(const QList<TextSegment>& segments);

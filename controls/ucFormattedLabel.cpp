@@ -1,5 +1,7 @@
 #include "ucFormattedLabel.h"
 
+#include "LabelMeasurer.h"
+
 #include "MouseCodes.h"
 #include "PropertyBag.h"
 #include "Twips.h"
@@ -223,13 +225,7 @@ void ucFormattedLabel::Render()
     m_segments = FormattedText::ParseCaption(
         m_caption, {base.bold(), base.italic(), base.underline(), base.strikeOut()}, defaultColour);
     if (m_wordWrap) {
-        const auto measure = [&base](const QString& text, bool bold, bool italic) {
-            QFont f = base;
-            f.setBold(bold);
-            f.setItalic(italic);
-            return double(Twips::fromPixelsX(QFontMetrics(f).horizontalAdvance(text)));
-        };
-        FormattedText::WrapSegments(m_segments, Twips::fromPixelsX(width()), measure);
+        FormattedText::WrapSegments(m_segments, Twips::fromPixelsX(width()), FormattedText::labelMeasurer(base));
     }
 
     const int lineHeight = QFontMetrics(base).height();

@@ -94,12 +94,37 @@ QByteArray withoutBreaks(QByteArray s)
     return s;
 }
 
+// A section or key name as lines hold it: on one line, without surrounding blanks.
+QByteArray cleanName(const QByteArray& name)
+{
+    return withoutBreaks(name).trimmed();
+}
+
+// Names a line cannot hold so that it reads back as the same section or key.
+bool canWriteSection(const QByteArray& name)
+{
+    return !name.contains(']');
+}
+
+bool canWriteKey(const QByteArray& name)
+{
+    return !name.isEmpty() && !name.contains('=') && !name.startsWith('[') && !isComment(name);
+}
+
+// A value a reader would trim or unquote goes in quotes, which the reader takes off again.
+QByteArray valueText(const QByteArray& value)
+{
+    return unquote(value.trimmed()) == value ? value : '"' + value + '"';
+}
+
 } // namespace
 
 QByteArray getString(const QString& fileName, const QByteArray& section, const QByteArray& key,
                      const QByteArray& defaultValue, int bufferSize)
 {
     QByteArray result = defaultValue.trimmed();
+    const QByteArray cleanSection = cleanName(section);
+    const QByteArray cleanKey = cleanName(key);
     const Lines file = readLines(fileName);
     bool inSection = false;
     for (const QByteArray& line : file.lines) {
@@ -108,11 +133,11 @@ QByteArray getString(const QString& fileName, const QByteArray& section, const Q
             if (inSection) {
                 break;
             }
-            inSection = sameName(name, section);
+            inSection = sameName(name, cleanSection);
             continue;
         }
         KeyLine kv;
-        if (inSection && splitKeyLine(line, kv) && sameName(kv.key, key)) {
+        if (inSection && splitKeyLine(line, kv) && sameName(kv.key, cleanKey)) {
             result = unquote(kv.value);
             break;
         }
@@ -125,12 +150,12 @@ QByteArray getString(const QString& fileName, const QByteArray& section, const Q
 
 bool writeString(const QString& fileName, const QByteArray& section, const QByteArray& key, const QByteArray& value)
 {
-    const QByteArray cleanSection = withoutBreaks(section).trimmed();
-    const QByteArray cleanKey = withoutBreaks(key).trimmed();
-    if (cleanKey.isEmpty() || fileName.isEmpty()) {
+    const QByteArray cleanSection = cleanName(section);
+    const QByteArray cleanKey = cleanName(key);
+    if (!canWriteSection(cleanSection) || !canWriteKey(cleanKey) || fileName.isEmpty()) {
         return false;
     }
-    const QByteArray newLine = cleanKey + '=' + withoutBreaks(value);
+    const QByteArray newLine = cleanKey + '=' + valueText(withoutBreaks(value));
 
     Lines file = readLines(fileName);
     qsizetype sectionAt = -1;

@@ -4,6 +4,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <string>
+
 namespace {
 
 constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi;
@@ -19,11 +22,61 @@ struct StringWriter : pugi::xml_writer
     void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
 };
 
-QString printNode(const pugi::xml_node& node)
+std::string printRaw(const pugi::xml_node& node)
 {
     StringWriter w;
     node.print(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    return QString::fromStdString(w.out);
+    return std::move(w.out);
+}
+
+// A carriage return in a value that a reader would take as a line break becomes one, as it would
+// when read again.
+void crToLineFeed(pugi::xml_node top)
+{
+    for (pugi::xml_node n = top; n;) {
+        if (n.type() == pugi::node_cdata || n.type() == pugi::node_comment || n.type() == pugi::node_pi) {
+            std::string value = n.value();
+            std::replace(value.begin(), value.end(), '\r', '\n');
+            n.set_value(value.c_str());
+        }
+        if (n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n && n != top && !n.next_sibling())
+            n = n.parent();
+        if (!n || n == top)
+            break;
+        n = n.next_sibling();
+    }
+}
+
+QString printNode(const pugi::xml_node& node)
+{
+    std::string out = printRaw(node);
+    if (out.find('\r') == std::string::npos) {
+        return QString::fromStdString(out);
+    }
+    // The printer writes a carriage return in text as it stands, and a reader turns it into a
+    // line feed: the markup would not load into the same text. Text gets "&#13;"; where no
+    // reference is possible (CDATA, comments, instructions) it is written as the line feed a
+    // reader would make of it.
+    pugi::xml_document scratch;
+    if (node.type() == pugi::node_document) {
+        for (const pugi::xml_node& child : node.children()) {
+            scratch.append_copy(child);
+        }
+    } else {
+        scratch.append_copy(node);
+    }
+    crToLineFeed(scratch);
+    out.clear();
+    for (const pugi::xml_node& child : scratch.children()) {
+        out += printRaw(child);
+    }
+    QString text = QString::fromStdString(out);
+    text.replace(QLatin1Char('\r'), QLatin1String("&#13;"));
+    return text;
 }
 
 bool isNamespaceDeclaration(const pugi::xml_attribute& a)

@@ -31,9 +31,13 @@ void storeParameter(const QString& id, const QString& value)
 
 void LoadServerParameters(const QString& Url, const InternetSettings& Settings)
 {
-    const QString page = HttpGetText(Url, Settings);
+    ReadServerParameters(HttpGetText(Url, Settings));
+}
+
+void ReadServerParameters(const QString& Page)
+{
     XmlDocument document;
-    if (!document.loadXML(page)) {
+    if (!document.loadXML(Page)) {
         return;
     }
     // The first top-level node is the declaration; the search starts after it.

@@ -9,3 +9,6 @@
 // program state. A page that cannot be fetched or read sets nothing; a parameter the page does
 // not carry keeps its value.
 void LoadServerParameters(const QString& Url, const InternetSettings& Settings = ProgramInternetSettings());
+
+// The same for a page already fetched.
+void ReadServerParameters(const QString& Page);

@@ -153,8 +153,13 @@ SoapAnswer SendSoapRequest(const QString& EndPoint, const QString& Namespace, co
     if (!reply.answered || !(reply.ok() || reply.status == 500)) {
         return {};
     }
+    return ReadSoapAnswer(reply.body, reply.ok());
+}
+
+SoapAnswer ReadSoapAnswer(const QByteArray& Reply, bool StatusOk)
+{
     XmlDocument document;
-    if (!document.loadXML(reply.body)) {
+    if (!document.loadXML(Reply)) {
         return {};
     }
     XmlNode root;
@@ -175,10 +180,23 @@ SoapAnswer SendSoapRequest(const QString& EndPoint, const QString& Namespace, co
     if (const XmlNode fault = childElement(body, "Fault")) {
         return {SoapAnswer::Kind::Fault, fault};
     }
-    if (!reply.ok()) {
+    if (!StatusOk) {
         return {};
     }
     return {SoapAnswer::Kind::Body, body};
+}
+
+QString AnswerText(const SoapAnswer& Answer)
+{
+    switch (Answer.kind) {
+    case SoapAnswer::Kind::Body:
+        return Answer.element.xml();
+    case SoapAnswer::Kind::Fault:
+        return QStringLiteral("<Error>") + Answer.element.xml() + QStringLiteral("</Error>");
+    case SoapAnswer::Kind::None:
+        break;
+    }
+    return {};
 }
 
 std::optional<XmlDocument> CallWebService(const QString& EndPoint, const QString& Namespace, const QString& Method,

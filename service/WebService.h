@@ -38,6 +38,12 @@ QByteArray SoapEnvelope(const QString& Namespace, const QString& Method, const Q
 SoapAnswer SendSoapRequest(const QString& EndPoint, const QString& Namespace, const QString& Method,
                            const QList<NameValuePair>& Args, const InternetSettings& Settings);
 
+// Reads a reply's text: its SOAP Body element, its Fault element, or nothing. A Body counts only
+// when the reply came with a success status.
+SoapAnswer ReadSoapAnswer(const QByteArray& Reply, bool StatusOk);
+// The text the worker hands its client: the Body's markup, a Fault's inside an "Error" element,
+// empty for no answer.
+QString AnswerText(const SoapAnswer& Answer);
 // Calls Method at EndPoint ("%Domain%" in it, any case, becomes gServerDomain) with the program's
 // Internet settings. The document holds the answer's SOAP Body element; none for a fault, an
 // answer that is no SOAP message, or no answer at all.

@@ -50,15 +50,8 @@ std::optional<XmlDocument> InvokeWebService(const QString& url, const QString& n
         return std::nullopt;
     }
     const SoapAnswer answer = SendSoapRequest(url, namespace_, method, *args, settings);
-    QString text;
-    switch (answer.kind) {
-    case SoapAnswer::Kind::Body:
-        text = answer.element.xml();
-        break;
-    case SoapAnswer::Kind::Fault:
-        text = QStringLiteral("<Error>") + answer.element.xml() + QStringLiteral("</Error>");
-        break;
-    case SoapAnswer::Kind::None:
+    const QString text = AnswerText(answer);
+    if (text.isEmpty()) {
         return std::nullopt;
     }
     XmlDocument document;

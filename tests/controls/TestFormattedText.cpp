@@ -43,15 +43,26 @@ TEST(FormattedText, FindsTheFirstRecognisedTag)
         int start;
         int end;
     } cases[] = {
-        {"plain text", TagKind::None, "", 0, 0},      {"a<b>c", TagKind::Bold, "True", 2, 4},
-        {"<B>", TagKind::Bold, "True", 1, 3},         {"x</I>", TagKind::Italic, "False", 2, 5},
-        {"<x><u>", TagKind::Underline, "True", 4, 6}, {"<S>", TagKind::Strikethru, "True", 1, 3},
-        {"<Br>", TagKind::LineBreak, "", 1, 4},       {"</C>", TagKind::Colour, "-1", 1, 4},
-        {"<c=255>", TagKind::Colour, "255", 1, 7},    {"<C=&HFF>", TagKind::Colour, "&hff", 1, 8},
-        {"<c=abc>", TagKind::None, "", 0, 0},         {"<c=>", TagKind::None, "", 0, 0},
+        {"plain text", TagKind::None, "", 0, 0},
+        {"a<b>c", TagKind::Bold, "True", 2, 4},
+        {"<B>", TagKind::Bold, "True", 1, 3},
+        {"x</I>", TagKind::Italic, "False", 2, 5},
+        {"<x><u>", TagKind::Underline, "True", 4, 6},
+        {"<S>", TagKind::Strikethru, "True", 1, 3},
+        {"<Br>", TagKind::LineBreak, "", 1, 4},
+        {"</C>", TagKind::Colour, "-1", 1, 4},
+        {"<c=255>", TagKind::Colour, "255", 1, 7},
+        {"<C=&HFF>", TagKind::Colour, "&hff", 1, 8},
+        {"<c=abc>", TagKind::None, "", 0, 0},
+        {"<c=>", TagKind::None, "", 0, 0},
         {"<c=<b>", TagKind::Bold, "True", 4, 6}, // a tag inside an unrecognised one
-        {"a < b", TagKind::None, "", 0, 0},           {"x<b", TagKind::None, "", 0, 0},
+        {"a < b", TagKind::None, "", 0, 0},
+        {"x<b", TagKind::None, "", 0, 0},
         {"<bold>", TagKind::None, "", 0, 0},
+        {"<x<b>", TagKind::Bold, "True", 3, 5},
+        {"<<<c=1>", TagKind::Colour, "1", 3, 7},
+        {"a>b<I>", TagKind::Italic, "True", 4, 6},
+        {"<x> <y><br>", TagKind::LineBreak, "", 8, 11},
     };
     for (const auto& c : cases) {
         const TagInfo tag = FindNextTag(c.text);
@@ -165,6 +176,36 @@ TEST(FormattedText, WrapsAtTheLastSpaceThatFits)
         WrapSegments(segments, c.width, fixedWidth);
         EXPECT_EQ(describe(segments), c.segments) << c.caption.toStdString() << " in " << c.width;
     }
+}
+
+TEST(FormattedText, WrapsLongTextAtTheLastSpaceThatFits)
+{
+    QStringList words;
+    for (int i = 0; i < 30; ++i)
+        words << QStringLiteral("w%1").arg(i, 2, 10, QLatin1Char('0'));
+    QList<TextSegment> segments = ParseCaption(words.join(u' '), {}, Default);
+    // Ten words of 4 characters and nine spaces are 390 twips wide; eleven would be 430.
+    WrapSegments(segments, 400, fixedWidth);
+    EXPECT_EQ(describe(segments),
+              QStringLiteral("^'%1' ^'%2' ^'%3'")
+                  .arg(words.mid(0, 10).join(u' '), words.mid(10, 10).join(u' '), words.mid(20, 10).join(u' ')));
+}
+
+TEST(FormattedText, WrappingMeasuresEachCharacterABoundedNumberOfTimes)
+{
+    // Measuring the rest of the caption once per line made long served text freeze the ticker.
+    QString caption;
+    while (caption.size() < 40000)
+        caption += QStringLiteral("lorem ipsum dolor sit amet ");
+    qint64 measured = 0;
+    const Measurer counting = [&](const QString& text, bool bold, bool italic) {
+        measured += text.size();
+        return fixedWidth(text, bold, italic);
+    };
+    QList<TextSegment> segments = ParseCaption(caption, {}, Default);
+    WrapSegments(segments, 600, counting);
+    EXPECT_GT(lineCount(segments), 500);
+    EXPECT_LT(measured, 20 * caption.size());
 }
 
 TEST(FormattedText, HeightProbeCountsLineStarts)

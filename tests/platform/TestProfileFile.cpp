@@ -81,6 +81,32 @@ TEST_F(ProfileFileTest, LineBreaksCannotCreateKeysOrSections)
     EXPECT_EQ(get("Personal", "FirstName"), "Ann[DESKTOP]1URL=http://evil");
 }
 
+TEST_F(ProfileFileTest, ValuesThatAReaderWouldTrimOrUnquoteReadBackAsWritten)
+{
+    const QByteArray values[] = {" padded ", "\ttab", "\"quoted\"", "'single'", "\"", "\"half", "a \"b\" c", ""};
+    for (const QByteArray& value : values) {
+        ASSERT_TRUE(ProfileFile::writeString(file, "Personal", "FirstName", value));
+        EXPECT_EQ(get("Personal", "FirstName", "default"), value) << value.toStdString();
+    }
+    // Plain values are written as they stand.
+    ASSERT_TRUE(ProfileFile::writeString(file, "Personal", "FirstName", "Ann Lee"));
+    EXPECT_EQ(readFile(file), "[Personal]\nFirstName=Ann Lee\n");
+}
+
+TEST_F(ProfileFileTest, NamesNoLineCanHoldAreRefusedAndNothingIsWritten)
+{
+    writeFile(file, "[a]\nk=1\n");
+    const std::pair<QByteArray, QByteArray> names[] = {
+        {"a]b", "k"}, {"a", "k=x"}, {"a", "[x]"}, {"a", ";k"}, {"a", "#k"}, {"a", "  "},
+    };
+    for (const auto& [section, key] : names)
+        EXPECT_FALSE(ProfileFile::writeString(file, section, key, "v")) << section.toStdString() << key.toStdString();
+    EXPECT_EQ(readFile(file), "[a]\nk=1\n");
+    // Names are read as they are written: without surrounding blanks.
+    ASSERT_TRUE(ProfileFile::writeString(file, " b ", " key ", "v"));
+    EXPECT_EQ(get(" b", "key "), "v");
+}
+
 TEST_F(ProfileFileTest, WriteIntoAnUnwritableFolderFails)
 {
     EXPECT_FALSE(ProfileFile::writeString(dir.filePath("no/such/folder/desktop.ini"), "s", "k", "v"));

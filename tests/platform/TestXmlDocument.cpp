@@ -122,6 +122,24 @@ TEST(XmlDocument, ElementMarkupCarriesTheNamespacesInScopeAndLoadsAgain)
     EXPECT_TRUE(inner.contains("xmlns=\"http://example.com/Common\""));
 }
 
+TEST(XmlDocument, MarkupLoadsAgainIntoTheSameTextAndValues)
+{
+    // A carriage return sent as a reference: the worker passes the markup on to its client.
+    XmlDocument doc;
+    ASSERT_TRUE(doc.loadXML(QStringLiteral("<r a=\"x&#13;y\">one&#13;two<![CDATA[c\rd]]><!--e\rf--></r>")));
+    const XmlNode root = doc.firstChild();
+    ASSERT_EQ(root.firstChild().nodeValue(), "one\rtwo");
+    for (const QString& markup : {root.xml(), doc.xml()}) {
+        XmlDocument again;
+        ASSERT_TRUE(again.loadXML(markup)) << markup.toStdString();
+        EXPECT_EQ(again.xml(), doc.xml());
+        const XmlNode copy = again.firstChild();
+        EXPECT_EQ(copy.firstChild().nodeValue(), "one\rtwo");
+        EXPECT_EQ(copy.attributes()[0].nodeValue(), "x\ry");
+        EXPECT_EQ(copy.text(), "one\rtwoc\nd");
+    }
+}
+
 TEST(XmlDocument, NodesOutliveTheirDocumentAndLaterLoads)
 {
     XmlNode kept;
