@@ -28,8 +28,10 @@ Lines readLines(const QString& fileName)
     if (!out.lines.isEmpty() && out.lines.last().isEmpty()) {
         out.lines.removeLast();
     }
+    // Every carriage return at a line's end goes: one left behind would make the next write's
+    // "\n" look like "\r\n", and the file would change its line ends on a second write.
     for (QByteArray& line : out.lines) {
-        if (line.endsWith('\r')) {
+        while (line.endsWith('\r')) {
             line.chop(1);
         }
     }

@@ -1,6 +1,8 @@
 // The formatted label's tag scan, caption parse and word wrap, with a measurer whose character
 // widths come from the input (zero, fractional or huge). Also fails on work that grows faster
-// than the text: flags with low bits 00001 repeat the text to beyond 20,000 characters.
+// than the text: the text wrapped twice over must not cost much more than twice the text, and
+// flags with low bits 000001 repeat it to beyond 20,000 characters, which a scan or parse of
+// quadratic cost does not finish within the time-out.
 #include "FormattedText.h"
 #include "FuzzInput.h"
 
@@ -42,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const BaseFormat base{bool(flags & 0x10), bool(flags & 0x20), bool(flags & 0x40), bool(flags & 0x80)};
     QString text = QString::fromUtf8(in.rest());
-    if ((flags & 0x1F) == 0x01 && !text.isEmpty()) {
+    if ((flags & 0x3F) == 0x01 && !text.isEmpty()) {
         const QString unit = text;
         while (text.size() < 20000)
             text += unit;
@@ -70,10 +72,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzzCheck(!segments.isEmpty() && segments.first().NewLine, "the first line starts a line");
     fuzzCheck(withoutSpaces(joined(segments)) == parsedText, "wrapping only takes out spaces");
     fuzzCheck(segments.size() >= parsedCount, "wrapping keeps every segment");
-    // Measuring a prefix per line and halving over its spaces: the text's length times a log.
-    const double n = double(text.size()) + 1;
-    fuzzCheck(double(measured) <= 16.0 * (n + 64.0 * double(segments.size())) * (std::log2(n) + 2),
-              "measuring grows with the text's length times a log");
+    // The same caption twice over: linear work (with a log) about doubles, quadratic work
+    // quadruples.
+    if (text.size() >= 256 && text.size() <= 8192) {
+        const qint64 once = measured;
+        measured = 0;
+        QList<TextSegment> twice = ParseCaption(text + u' ' + text, base, 0x123456);
+        WrapSegments(twice, width, measure);
+        fuzzCheck(double(measured) <= 3.0 * double(once) + 8192, "wrapping grows with the text's length");
+    }
     fuzzCheck(lineCount(segments) >= 1, "a caption has a line");
     return 0;
 }

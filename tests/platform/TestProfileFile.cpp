@@ -107,6 +107,17 @@ TEST_F(ProfileFileTest, NamesNoLineCanHoldAreRefusedAndNothingIsWritten)
     EXPECT_EQ(get(" b", "key "), "v");
 }
 
+TEST_F(ProfileFileTest, ASecondWriteOfTheSameValueChangesNothing)
+{
+    // Stray carriage returns at a line's end, in a file with "\n" line ends.
+    writeFile(file, "[a]\nk=1\nx]\r\r");
+    ASSERT_TRUE(ProfileFile::writeString(file, "b", "k", "2"));
+    const QByteArray once = readFile(file);
+    ASSERT_TRUE(ProfileFile::writeString(file, "b", "k", "2"));
+    EXPECT_EQ(readFile(file), once);
+    EXPECT_EQ(get("a", "k"), "1");
+}
+
 TEST_F(ProfileFileTest, WriteIntoAnUnwritableFolderFails)
 {
     EXPECT_FALSE(ProfileFile::writeString(dir.filePath("no/such/folder/desktop.ini"), "s", "k", "v"));
