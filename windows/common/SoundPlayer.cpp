@@ -1,5 +1,8 @@
 #include "SoundPlayer.h"
 
+#include "Pictures.h"
+#include "mMain.h"
+
 #include <QAudioDevice>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -68,6 +71,12 @@ void play(const QString& path)
         return;
     }
     playFile(path);
+}
+
+void playImage(const QString& name)
+{
+    const QString path = Pictures::imageFile(name);
+    play(path.isEmpty() ? gImagesPath + QLatin1Char('/') + name : path);
 }
 
 } // namespace SoundPlayer

@@ -14,5 +14,7 @@ using Player = std::function<void(const QString& path)>;
 void setPlayer(Player player);
 // Starts the file and returns at once; a sound still playing is cut off.
 void play(const QString& path);
+// Plays the sound file name of the images folder, found without regard to case.
+void playImage(const QString& name);
 
 } // namespace SoundPlayer

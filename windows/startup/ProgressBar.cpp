@@ -17,19 +17,19 @@ ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent)
 void ProgressBar::setMin(int value)
 {
     m_min = value;
-    update();
+    showProgress();
 }
 
 void ProgressBar::setMax(int value)
 {
     m_max = value;
-    update();
+    showProgress();
 }
 
 void ProgressBar::setValue(int value)
 {
     m_value = value;
-    update();
+    showProgress();
 }
 
 void ProgressBar::setMember(const QString& member, float value)
@@ -43,10 +43,10 @@ void ProgressBar::setMember(const QString& member, float value)
     } else {
         return;
     }
-    update();
+    showProgress();
 }
 
-void ProgressBar::update()
+void ProgressBar::showProgress()
 {
     const double span = m_max - m_min;
     const double part = span > 0 ? (std::clamp(m_value, m_min, m_max) - m_min) / span : 0;

@@ -26,7 +26,8 @@ public:
     void setMember(const QString& member, float value) override;
 
 private:
-    void update();
+    // Shows the byte counts on the bar's own range.
+    void showProgress();
 
     double m_min = 0;
     double m_max = 100;

@@ -6,7 +6,6 @@
 #include "GameInfo.h"
 #include "LineFormat.h"
 #include "MsgScroller.h"
-#include "Pictures.h"
 #include "Pump.h"
 #include "Settings.h"
 #include "SoundPlayer.h"
@@ -244,9 +243,7 @@ void BoardCycle::rebuildLine(MsgScroller* Line)
         voicePlayed = true;
         const auto voice =
             Conversions::settingNumber(ReadSetting(QStringLiteral("Alerts"), QStringLiteral("Voice"), 0));
-        const QString name = voice.value_or(0) == 0 ? QStringLiteral("female.wav") : QStringLiteral("male.wav");
-        const QString path = Pictures::imageFile(name);
-        SoundPlayer::play(path.isEmpty() ? gImagesPath + u'/' + name : path);
+        SoundPlayer::playImage(voice.value_or(0) == 0 ? QStringLiteral("female.wav") : QStringLiteral("male.wav"));
     }
     line->setScroll(line->ListCount() >= 1);
 }

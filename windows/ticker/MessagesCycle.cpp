@@ -7,7 +7,6 @@
 #include "FeedParsers.h"
 #include "LineFormat.h"
 #include "MsgScroller.h"
-#include "Pictures.h"
 #include "Pump.h"
 #include "Settings.h"
 #include "ShellOpen.h"
@@ -62,15 +61,6 @@ QString programVersion()
         .arg(version.majorVersion())
         .arg(version.minorVersion())
         .arg(version.microVersion());
-}
-
-void playSound(const QString& name)
-{
-    QString path = Pictures::imageFile(name);
-    if (path.isEmpty()) {
-        path = gImagesPath + QLatin1Char('/') + name;
-    }
-    SoundPlayer::play(path);
 }
 
 // The tray knows icons 0 (none) to 3; anything else shows none.
@@ -305,7 +295,7 @@ bool MessagesCycle::addPromotion(const PromotionItem& promotion)
         }
     }
     if (switchOn("Alerts", "PlayPromotion") && gSoundOn) {
-        playSound(QStringLiteral("promo.wav"));
+        SoundPlayer::playImage(QStringLiteral("promo.wav"));
     }
     return true;
 }
@@ -334,7 +324,7 @@ bool MessagesCycle::addMessage(const MessageItem& message)
         }
     }
     if (switchOn("Alerts", "PlayMessage") && gSoundOn) {
-        playSound(QStringLiteral("msg.wav"));
+        SoundPlayer::playImage(QStringLiteral("msg.wav"));
     }
     return true;
 }

@@ -119,7 +119,7 @@ public:
     Q_INVOKABLE void SetMarqueeSpeed(int speed, int Action);
 
 public slots:
-    // The polling cycles' handlers; a tick does nothing until they are wired.
+    // The polling cycles' handlers.
     virtual void tmBoard_Timer();
     virtual void tmMessages_Timer();
     // The tray icon's mouse message.

@@ -129,7 +129,8 @@ TEST_F(BoardEndToEnd, TheLineMovesLineFillsAndMovesWithTheSportsbook)
     }
     EXPECT_TRUE(label->Caption().contains(gBoard.first().ScheduleText)) << label->Caption().toStdString();
     EXPECT_EQ(label->ForeColor(), GameInfo::FirstColor);
-    EXPECT_LE(sounds.size(), 1);
+    // The newest move is minutes old: one voice, the female one by default.
+    EXPECT_EQ(sounds, QStringList({"female.wav"}));
 
     // A double-click on the game label opens the shown game's page.
     QTest::mouseDClick(label, Qt::LeftButton);

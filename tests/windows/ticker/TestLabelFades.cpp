@@ -64,7 +64,12 @@ TEST_F(FadeTest, FadeOutStepsToTheBackgroundAndEndsOnIt)
     expected.append(0x203040);
     EXPECT_EQ(settings, expected);
     EXPECT_EQ(settings.size(), 22);
-    EXPECT_EQ(settings.at(19), settings.at(20)); // 100 % and 105 % give the same colour
+    // Worked out by hand: blue 0x40 to 0x20, green 0 to 0x30, red stays 0x40.
+    EXPECT_EQ(settings.at(0), 0x3E0240u); // 5 %: 64 - 1.6 and 2.4, to the nearest
+    EXPECT_EQ(settings.at(2), 0x3B0740u); // 15 %: 59.2 and 7.2
+    EXPECT_EQ(settings.at(9), 0x301840u); // 50 %
+    EXPECT_EQ(settings.at(19), 0x203040u);
+    EXPECT_EQ(settings.at(20), 0x203040u); // 105 % is held at 100 %
     EXPECT_EQ(pauses, 21);
     EXPECT_EQ(label->ForeColor(), 0x203040u);
 }
