@@ -82,6 +82,13 @@ void BM_ManyBoldTags(benchmark::State& state)
 }
 BENCHMARK(BM_ManyBoldTags)->Unit(benchmark::kMillisecond);
 
+// The same tags in 40,000 characters.
+void BM_BoldTagsIn40000Characters(benchmark::State& state)
+{
+    run(state, repeated("<b>x", kUnits / 4));
+}
+BENCHMARK(BM_BoldTagsIn40000Characters)->Unit(benchmark::kMillisecond);
+
 void BM_Words(benchmark::State& state)
 {
     run(state, words());
