@@ -5,6 +5,7 @@
 // works on names and sizes rather than on a deflate stream.
 #include "FuzzInput.h"
 #include "ResourcePackage.h"
+#include "TransferLimits.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -102,6 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const fs::path top = scratch.path().toStdString();
         // Relative writes land here, where the checks see them.
         fs::current_path(top);
+        // The inputs are small; a small read limit keeps each run from reserving the full one.
+        TransferLimits limits;
+        limits.downloadBytes = 64 << 10;
+        limits.unpackedBytes = 1 << 20;
+        setTransferLimits(limits);
         writeFile(top / "keep.txt", "root");
         writeFile(top / "a" / "keep.txt", "a");
         writeFile(top / "a" / "b" / "keep.txt", "b");
