@@ -40,7 +40,7 @@ public:
     // A double-click on the marquee item at position Msg, by the letter of its key.
     void mqMarquee_HotSpotClick(MsgScroller* line, int Msg);
 
-    // The menu's items that hot spots 202 to 204 stand for, and the preferences dialog (212).
+    // The tray menu items that the hot spots 202 (Hide), 203 (Show) and 204 (Close) stand for.
     std::function<void()> hide;
     std::function<void()> show;
     std::function<void()> close;

@@ -344,6 +344,13 @@ protected:
     }
     void clickTab(const QString& module) { clickRow(row(205, module)); }
 
+    // The pointer onto the spot from off the hot spots: a move to where it already is counts for nothing.
+    void hoverAt(QPoint at)
+    {
+        QTest::mouseMove(ticker->windowHandle(), QPoint(239, 39));
+        QTest::mouseMove(ticker->windowHandle(), at);
+    }
+
     MsgScroller& line() { return *ticker->mqMarquee()->at(1); }
     ucFormattedLabel& label() { return *ticker->txt()->at(1); }
     QPoint centre(const QRect& r) const { return r.center(); }
@@ -471,7 +478,7 @@ TEST_F(TickerClicksTest, TheBoardTakesTheTickersPlaceAndTheTickerKeepsItsShape)
     ticker->setMask(shape);
     ticker->move(40, 60);
     // A tab pressed and its window open: the board closes it and clears the pressed look.
-    QTest::mouseMove(ticker->windowHandle(), QPoint(5, 5));
+    hoverAt(QPoint(5, 5));
     ASSERT_EQ(ticker->picOver.count(), 1);
     QTest::mousePress(ticker->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseRelease(ticker->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
@@ -705,11 +712,24 @@ TEST_F(TickerClicksTest, NoDragWhenTheButtonWentUpWhileTheWindowLoaded)
 {
     showTicker();
     windows->onBrowserLoad = [this] { QTest::mouseRelease(ticker->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5)); };
-    QTest::mouseMove(ticker->windowHandle(), QPoint(5, 5));
+    hoverAt(QPoint(5, 5));
     QTest::mousePress(ticker->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(windows->log, QStringList{"browser 104 load, ticker disabled, promo 0"});
     EXPECT_FALSE(ticker->MouseIsDown);
     EXPECT_TRUE(ticker->picTab->isVisible());
+}
+
+TEST_F(TickerClicksTest, ClosedWhileTheBrowserWindowLoadsTheClickGoesNoFurther)
+{
+    showTicker();
+    windows->onBrowserLoad = [this] { ticker->mnuClose->trigger(); };
+    hoverAt(QPoint(5, 5));
+    QTest::mousePress(ticker->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(windows->log, (QStringList{"browser 104 load, ticker disabled, promo 0", "browser 104 close"}));
+    EXPECT_EQ(ends, QList<int>{0});
+    EXPECT_TRUE(windows->openBrowsers().isEmpty());
+    EXPECT_FALSE(ticker->picTab->isVisible());
+    QTest::mouseRelease(ticker->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
 }
 
 TEST_F(TickerClicksTest, TheTrayEventShowsTheWindowsOrTheMenu)
