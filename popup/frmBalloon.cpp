@@ -1,6 +1,5 @@
 #include "frmBalloon.h"
 
-#include "CallByName.h"
 #include "Globals.h"
 #include "PopupPictures.h"
 #include "PopupScreen.h"
@@ -22,31 +21,15 @@ namespace {
 
 constexpr quint32 BackColour = 0x00E1FFFF;
 
-int px(qint64 twips)
-{
-    return int(std::lround(double(twips) / Twips::TwipsPerPixelX));
-}
-
 QRect toPixels(const TwRect& r)
 {
-    return {px(r.left), px(r.top), px(r.width), px(r.height)};
+    return PopupWindow::pxRect(r.left, r.top, r.width, r.height);
 }
 
 // Right and bottom exclusive, as the shape is written down.
 QRect edges(int left, int top, int right, int bottom)
 {
     return {left, top, right - left, bottom - top};
-}
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::Button, WinColor::toQColor(BackColour));
-    button->setPalette(palette);
-    button->hide();
-    return button;
 }
 
 QLineEdit* makeTextBox(QWidget* parent, const char* name)
@@ -59,9 +42,8 @@ QLineEdit* makeTextBox(QWidget* parent, const char* name)
 
 } // namespace
 
-frmBalloon::frmBalloon() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
+frmBalloon::frmBalloon()
 {
-    Globals::addLiveObject();
     setAttribute(Qt::WA_DeleteOnClose, false);
     setMouseTracking(true);
     setAutoFillBackground(true);
@@ -91,9 +73,9 @@ frmBalloon::frmBalloon() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
     imgIcon->setObjectName(QStringLiteral("imgIcon"));
     put(imgIcon, {120, 420, 240, 240});
 
-    cmdOk = makeButton(this, "cmdOk", QStringLiteral("Ok"));
-    cmdYes = makeButton(this, "cmdYes", QStringLiteral("Yes"));
-    cmdNo = makeButton(this, "cmdNo", QStringLiteral("No"));
+    cmdOk = makeButton(this, "cmdOk", QStringLiteral("Ok"), BackColour);
+    cmdYes = makeButton(this, "cmdYes", QStringLiteral("Yes"), BackColour);
+    cmdNo = makeButton(this, "cmdNo", QStringLiteral("No"), BackColour);
     put(cmdOk, {2400, 1320, 855, 285});
     put(cmdYes, {2400, 960, 855, 285});
     put(cmdNo, {2400, 1680, 855, 285});
@@ -111,7 +93,8 @@ frmBalloon::frmBalloon() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
     imgX->setMouseTracking(true);
     imgX->installEventFilter(this);
     put(imgX, {2520, 360, 270, 270});
-    setClosePicture(0);
+    setCloseBox(imgX);
+    showClose(0);
     imgX->hide();
 
     m_autoClose.setSingleShot(true);
@@ -121,10 +104,7 @@ frmBalloon::frmBalloon() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
     Form_Resize();
 }
 
-frmBalloon::~frmBalloon()
-{
-    Globals::removeLiveObject();
-}
+frmBalloon::~frmBalloon() = default;
 
 QPointer<frmBalloon> frmBalloon::popUpBalloon(const BalloonRequest& request)
 {
@@ -143,7 +123,7 @@ QPointer<frmBalloon> frmBalloon::popUpBalloon(const BalloonRequest& request)
 
 bool frmBalloon::build(const BalloonRequest& r)
 {
-    objHost = r.FormX;
+    setHost(r.FormX);
     stStyle = r.Style;
 
     QString title = r.title.isEmpty() ? QStringLiteral("Popup") : r.title;
@@ -256,7 +236,7 @@ void frmBalloon::showBalloon(QObject* FormX, bool vbMod)
     connect(this, &frmBalloon::unloaded, &loop, &QEventLoop::quit);
     connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
     show();
-    if (self && !m_unloaded) {
+    if (self && !isUnloaded()) {
         loop.exec();
     }
 }
@@ -377,114 +357,91 @@ void frmBalloon::paintEvent(QPaintEvent*)
     p.drawImage(0, 0, m_outline);
 }
 
-void frmBalloon::unload()
+void frmBalloon::aboutToUnload()
 {
-    if (m_unloaded) {
-        return;
-    }
-    m_unloaded = true;
     m_autoClose.stop();
-    objHost.clear();
-    hide();
-    emit unloaded();
-    deleteLater();
+}
+
+QPixmap frmBalloon::closePicture(int state) const
+{
+    return PopupPictures::balloonClose(PopupPictures::CloseState(state));
 }
 
 void frmBalloon::callMsgBack(const QString& caption)
 {
     QVariantList args{caption};
-    CallByName::call(objHost.data(), "MsgBack", args);
+    callHostMember("MsgBack", args);
 }
 
 void frmBalloon::callInputBack(const QString& text)
 {
     QVariantList args{text};
-    CallByName::call(objHost.data(), "InputBack", args);
+    callHostMember("InputBack", args);
+}
+
+void frmBalloon::answer(const std::function<bool()>& callHost)
+{
+    if (isUnloaded()) {
+        return;
+    }
+    // The host may end the balloon from inside its callback.
+    const QPointer<frmBalloon> self(this);
+    if (callHost() && self) {
+        unload();
+    }
 }
 
 void frmBalloon::cmdOk_Click()
 {
-    if (m_unloaded) {
-        return;
-    }
-    const QPointer<frmBalloon> self(this);
-    if (stStyle == QLatin1String("Balloon")) {
-        callMsgBack(cmdOk->text());
-    } else if (stStyle == QLatin1String("Input")) {
-        if (txtInput->text().isEmpty() || (txtInput2->isVisibleTo(this) && txtInput2->text().isEmpty())) {
-            return;
+    answer([this] {
+        if (stStyle == QLatin1String("Balloon")) {
+            callMsgBack(cmdOk->text());
+        } else if (stStyle == QLatin1String("Input")) {
+            if (txtInput->text().isEmpty() || (txtInput2->isVisibleTo(this) && txtInput2->text().isEmpty())) {
+                return false;
+            }
+            callInputBack(txtInput->text() + QLatin1Char(',') + txtInput2->text());
         }
-        callInputBack(txtInput->text() + QLatin1Char(',') + txtInput2->text());
-    }
-    if (self) {
-        unload();
-    }
+        return true;
+    });
 }
 
 void frmBalloon::cmdYes_Click()
 {
-    if (m_unloaded) {
-        return;
-    }
-    const QPointer<frmBalloon> self(this);
-    callMsgBack(cmdYes->text());
-    if (self) {
-        unload();
-    }
+    answer([this] {
+        callMsgBack(cmdYes->text());
+        return true;
+    });
 }
 
 void frmBalloon::cmdNo_Click()
 {
-    if (m_unloaded) {
-        return;
-    }
-    const QPointer<frmBalloon> self(this);
-    if (stStyle == QLatin1String("Balloon")) {
-        callMsgBack(cmdNo->text());
-    } else if (stStyle == QLatin1String("Input")) {
-        callInputBack(cmdNo->text());
-    }
-    if (self) {
-        unload();
-    }
+    answer([this] {
+        if (stStyle == QLatin1String("Balloon")) {
+            callMsgBack(cmdNo->text());
+        } else if (stStyle == QLatin1String("Input")) {
+            callInputBack(cmdNo->text());
+        }
+        return true;
+    });
 }
 
 void frmBalloon::imgX_Click()
 {
-    if (m_unloaded) {
-        return;
-    }
-    const QPointer<frmBalloon> self(this);
-    QVariantList args{QStringLiteral("MiscEv"), false};
-    bool cancel = false;
-    if (CallByName::call(objHost.data(), "MsgBack", args) == CallByName::Outcome::Called) {
-        cancel = args.at(1).toBool();
-    }
-    if (self && !cancel) {
-        unload();
-    }
+    // The host may keep the balloon by setting the flag.
+    answer([this] {
+        QVariantList args{QStringLiteral("MiscEv"), false};
+        return !(callHostMember("MsgBack", args) && args.at(1).toBool());
+    });
 }
 
 void frmBalloon::Timer1_Timer()
 {
-    if (m_unloaded) {
-        return;
-    }
-    const QPointer<frmBalloon> self(this);
-    QVariantList args{ItemData, true};
-    CallByName::call(objHost.data(), "MsgBack", args);
-    if (self) {
-        unload();
-    }
-}
-
-void frmBalloon::setClosePicture(int index)
-{
-    if (m_closePicture == index) {
-        return;
-    }
-    m_closePicture = index;
-    imgX->setPixmap(PopupPictures::balloonClose(PopupPictures::CloseState(index)));
+    answer([this] {
+        QVariantList args{ItemData, true};
+        callHostMember("MsgBack", args);
+        return true;
+    });
 }
 
 bool frmBalloon::eventFilter(QObject* watched, QEvent* event)
@@ -495,17 +452,17 @@ bool frmBalloon::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            setClosePicture(2);
+            showClose(2);
             return true;
         }
         break;
     case QEvent::MouseMove:
-        setClosePicture(static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton ? 2 : 1);
+        showClose(static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton ? 2 : 1);
         return true;
     case QEvent::MouseButtonRelease: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton) {
-            setClosePicture(1);
+            showClose(1);
             if (imgX->rect().contains(mouse->position().toPoint())) {
                 imgX_Click();
             }
@@ -531,7 +488,7 @@ void frmBalloon::mouseMoveEvent(QMouseEvent* event)
 {
     QWidget* over = childAt(event->position().toPoint());
     if (!over || over == lblTitle || over == lblMsg) {
-        setClosePicture(0);
+        showClose(0);
     }
     if (!over && (event->buttons() & Qt::LeftButton)) {
         if (!m_systemMoveFailed && windowHandle() && windowHandle()->startSystemMove()) {

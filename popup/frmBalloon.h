@@ -1,12 +1,15 @@
 #pragma once
 
 #include "DisplayMsgInterface.h"
+#include "PopupWindow.h"
 
 #include <QHash>
 #include <QPointer>
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
+
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -54,7 +57,7 @@ struct TwRect
 // message, and buttons, a close box and an auto-close time (style "Balloon") or one or two text
 // boxes with OK and Cancel (style "Input"). It answers its host by member name and deletes itself
 // once answered.
-class frmBalloon : public QWidget
+class frmBalloon : public PopupWindow
 {
     Q_OBJECT
 public:
@@ -71,7 +74,6 @@ public:
     static QRegion createRegion(int W, int H);
 
     QVariant ItemData;
-    void setHost(QObject* FormX) { objHost = FormX; }
 
     int widthTwips() const { return m_width; }
     int heightTwips() const { return m_height; }
@@ -81,9 +83,6 @@ public:
     bool layoutFailed() const { return m_layoutFailed; }
     // Milliseconds until it closes by itself; 0 never.
     int autoCloseInterval() const { return m_autoClose.isActive() ? m_autoClose.interval() : 0; }
-
-signals:
-    void unloaded();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -102,8 +101,11 @@ private:
     void setHeightTw(int height);
     void put(QWidget* control, const TwRect& place);
     void autoSize(QLabel* label, int left, int top);
-    void unload();
+    void aboutToUnload() override;
+    QPixmap closePicture(int state) const override;
 
+    // Runs callHost unless the balloon has gone, then unloads it when callHost says so.
+    void answer(const std::function<bool()>& callHost);
     void cmdOk_Click();
     void cmdYes_Click();
     void cmdNo_Click();
@@ -111,7 +113,6 @@ private:
     void Timer1_Timer();
     void callMsgBack(const QString& caption);
     void callInputBack(const QString& text);
-    void setClosePicture(int index);
 
     QLabel* lblTitle = nullptr;
     QLabel* lblMsg = nullptr;
@@ -124,15 +125,12 @@ private:
     QLabel* imgX = nullptr;
     QTimer m_autoClose;
 
-    QPointer<QObject> objHost;
     QString stStyle;
     QHash<const QWidget*, TwRect> m_places;
     int m_width = 3600;
     int m_height = 1980;
     QImage m_outline;
     QPoint m_dragOffset;
-    int m_closePicture = -1;
     bool m_layoutFailed = false;
     bool m_systemMoveFailed = false;
-    bool m_unloaded = false;
 };

@@ -2,7 +2,6 @@
 
 #include "AnimateWindow.h"
 #include "CGradient.h"
-#include "CallByName.h"
 #include "Globals.h"
 #include "PopupPictures.h"
 #include "PopupScreen.h"
@@ -18,16 +17,6 @@
 #include <cmath>
 
 namespace {
-
-int px(qint64 twips)
-{
-    return int(std::lround(double(twips) / Twips::TwipsPerPixelX));
-}
-
-QRect pxRect(int left, int top, int width, int height)
-{
-    return {px(left), px(top), px(width), px(height)};
-}
 
 constexpr int StartHeight = 90;
 // The close slide stops below this height, in twips.
@@ -52,9 +41,8 @@ private:
 
 } // namespace
 
-frmVeskStyle::frmVeskStyle() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
+frmVeskStyle::frmVeskStyle()
 {
-    Globals::addLiveObject();
     setAttribute(Qt::WA_ShowWithoutActivating);
     Globals::MakeTopMost(this);
     resize(px(2745), px(1740));
@@ -80,20 +68,16 @@ frmVeskStyle::frmVeskStyle() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHi
     lblAlert->installEventFilter(this);
     setForeColor(0);
 
-    cmdOk = new QPushButton(QStringLiteral("Ok"), picBackground);
-    cmdOk->setObjectName(QStringLiteral("cmdOk"));
+    cmdOk = makeButton(picBackground, "cmdOk", QStringLiteral("Ok"), 0x00FAC2A5);
     cmdOk->setGeometry(pxRect(960, 1350, 735, 255));
-    QPalette buttonPalette = cmdOk->palette();
-    buttonPalette.setColor(QPalette::Button, WinColor::toQColor(0x00FAC2A5));
-    cmdOk->setPalette(buttonPalette);
     cmdOk->setFont(font);
-    cmdOk->hide();
     connect(cmdOk, &QPushButton::clicked, this, &frmVeskStyle::cmdOk_Click);
 
     Image1 = new QLabel(picBackground);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(pxRect(2430, 30, 195, 180));
-    Image1->setPixmap(PopupPictures::alertClose(false));
+    setCloseBox(Image1);
+    showClose(0);
     Image1->setCursor(Qt::PointingHandCursor);
     Image1->setMouseTracking(true);
     Image1->installEventFilter(this);
@@ -101,10 +85,7 @@ frmVeskStyle::frmVeskStyle() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHi
     connect(&tmrAlert, &QTimer::timeout, this, &frmVeskStyle::tmrAlert_Timer);
 }
 
-frmVeskStyle::~frmVeskStyle()
-{
-    Globals::removeLiveObject();
-}
+frmVeskStyle::~frmVeskStyle() = default;
 
 void frmVeskStyle::setForeColor(quint32 colour)
 {
@@ -208,18 +189,16 @@ void frmVeskStyle::tmClose()
     unload();
 }
 
-void frmVeskStyle::unload()
+void frmVeskStyle::aboutToUnload()
 {
-    if (m_unloaded) {
-        return;
-    }
-    m_unloaded = true;
     m_done = true;
     tmrAlert.stop();
-    m_host.clear();
     m_gradient.reset();
-    hide();
-    deleteLater();
+}
+
+QPixmap frmVeskStyle::closePicture(int state) const
+{
+    return PopupPictures::alertClose(state == 1);
 }
 
 void frmVeskStyle::releaseSlot()
@@ -233,7 +212,7 @@ void frmVeskStyle::releaseSlot()
 bool frmVeskStyle::callHost()
 {
     QVariantList args{ItemData, true};
-    if (CallByName::call(m_host.data(), "MsgBack", args) == CallByName::Outcome::Called) {
+    if (callHostMember("MsgBack", args)) {
         return args.at(1).toBool();
     }
     return true;
@@ -311,15 +290,6 @@ void frmVeskStyle::setUnderline(bool on)
     lblAlert->setFont(font);
 }
 
-void frmVeskStyle::setCloseHover(bool on)
-{
-    if (m_closeHover == on) {
-        return;
-    }
-    m_closeHover = on;
-    Image1->setPixmap(PopupPictures::alertClose(on));
-}
-
 bool frmVeskStyle::eventFilter(QObject* watched, QEvent* event)
 {
     const auto type = event->type();
@@ -329,11 +299,11 @@ bool frmVeskStyle::eventFilter(QObject* watched, QEvent* event)
             setUnderline(true);
             return type == QEvent::MouseMove;
         } else if (watched == Image1) {
-            setCloseHover(true);
+            showClose(1);
             return type == QEvent::MouseMove;
         } else if (watched == picBackground) {
             setUnderline(false);
-            setCloseHover(false);
+            showClose(0);
         }
     } else if (type == QEvent::MouseButtonPress && (watched == lblAlert || watched == Image1)) {
         // Taken here, so that the release comes back to the same control.

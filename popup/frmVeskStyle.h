@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PopupWindow.h"
+
 #include <QImage>
 #include <QPointer>
 #include <QTimer>
@@ -15,7 +17,7 @@ class QPushButton;
 // The slide-in alert: a gradient face with a centred text, a close box and, when it waits for an
 // answer, an OK button. It rises from the bottom right corner of the screen into one of eight
 // stacked slots, stays for a number of ticks and sinks back; it deletes itself when done.
-class frmVeskStyle : public QWidget
+class frmVeskStyle : public PopupWindow
 {
     Q_OBJECT
 public:
@@ -30,7 +32,6 @@ public:
     qint32 Angle = 0;
     quint32 Color1 = 0;
     quint32 Color2 = 0;
-    void setHost(QObject* FormX) { m_host = FormX; }
     void setForeColor(quint32 colour);
 
     // Shows the alert and returns after it has risen; an error before it is shown comes back as text.
@@ -48,13 +49,13 @@ protected:
 private:
     void tmOpen();
     void tmClose();
-    void unload();
+    void aboutToUnload() override;
+    QPixmap closePicture(int state) const override;
     void tmrAlert_Timer();
     void lblAlert_Click();
     void cmdOk_Click();
     void Image1_Click();
     void setUnderline(bool on);
-    void setCloseHover(bool on);
     void releaseSlot();
     // Calls MsgBack(ItemData, flag) with the flag true; returns the flag as the host left it.
     bool callHost();
@@ -67,7 +68,6 @@ private:
     QTimer tmrAlert;
     QImage m_face;
     std::unique_ptr<CGradient> m_gradient;
-    QPointer<QObject> m_host;
     qint16 m_slot = 0;
     qint16 m_intervals = 0;
     qint32 m_duration = 0;
@@ -76,6 +76,4 @@ private:
     bool m_opening = false;
     bool m_done = false;
     bool m_hiddenByUser = false;
-    bool m_unloaded = false;
-    bool m_closeHover = false;
 };

@@ -54,8 +54,8 @@ protected:
 // Risen alert in slot n on the 1024 by 738 full-screen client area, in pixels.
 QRect risenAt(int slot)
 {
-    const int startTop = qRound((738 * 15 - 1695 * (slot - 1) + 200) / 15.0);
-    return {830, startTop + 6 - 113, 181, 113};
+    const int startTop = (738 * 15 - 1695 * (slot - 1) + 200) / 15;
+    return {829, startTop + 6 - 113, 181, 113};
 }
 
 TEST_F(AlertTest, DefaultsRiseBlueToWhiteWithBlackTextAndCloseAfterOneTick)

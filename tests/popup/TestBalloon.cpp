@@ -64,7 +64,7 @@ TEST_F(BalloonTest, SizeFollowsTheTextButNeverBelowMinimumWidth)
     EXPECT_EQ(msg.left, 360);
     EXPECT_EQ(msg.top, 720);
     EXPECT_EQ(small->heightTwips(), msg.bottom() + 180);
-    EXPECT_EQ(small->size(), QSize(200, qRound(small->heightTwips() / 15.0)));
+    EXPECT_EQ(small->size(), QSize(200, small->heightTwips() / 15));
 
     const QString longTitle(60, QLatin1Char('W'));
     const auto wide = pop({.Message = "Hi", .title = longTitle});
@@ -108,8 +108,7 @@ TEST_F(BalloonTest, ButtonsOfStyleBalloon)
         EXPECT_EQ(b->twips(control(b, "cmdYes")).left, w / 4 - 427);
         EXPECT_EQ(b->twips(control(b, "cmdNo")).left, w / 4 * 3 - 427);
         EXPECT_EQ(button(b, "cmdOk")->text(), "&Fine");
-        EXPECT_EQ(button(b, "cmdNo")->geometry(),
-                  QRect(qRound((w / 4 * 3 - 427) / 15.0), qRound((b->heightTwips() - 570) / 15.0), 57, 19));
+        EXPECT_EQ(button(b, "cmdNo")->geometry(), QRect((w / 4 * 3 - 427) / 15, (b->heightTwips() - 570) / 15, 57, 19));
         delete b.data();
     }
 }
@@ -195,7 +194,8 @@ TEST_F(BalloonTest, PlacementKeepsTheBalloonOnScreen)
     const int w = size->widthTwips();
     const int h = size->heightTwips();
     delete size.data();
-    const auto at = [](qint64 twips) { return int(qRound(twips / 15.0)); };
+    // Twips to pixels as the platform converts them: whole pixels, the rest dropped.
+    const auto at = [](qint64 twips) { return int(twips / 15); };
     const QRect single(0, 0, 1024, 768);
     const QRect large(0, 0, 4000, 3000);
     // A second monitor right of the first and one left of it: neither starts at 0,0.
