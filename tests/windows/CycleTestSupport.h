@@ -3,6 +3,7 @@
 // Fakes and fixtures shared by the tests of the ticker's polling cycles.
 
 #include "BoardParsers.h"
+#include "CallByName.h"
 #include "ModuleObjects.h"
 #include "ServerParameters.h"
 #include "Shell.h"
@@ -63,11 +64,12 @@ private:
     SentRequest m_request;
 };
 
-// The worker's SOAP call made in the test's process; the window is called back from the event loop.
+// The worker's SOAP call made in the test's process; the window (any window with DoneWebService) is
+// called back from the event loop.
 class InProcessWorker : public WebServiceWorker
 {
 public:
-    void setForm(QObject* Form) override { m_form = qobject_cast<frmDesktop*>(Form); }
+    void setForm(QObject* Form) override { m_form = Form; }
     void setCaption(const QString& Caption) override { m_caption = Caption; }
     void WebServiceConnect(const QString& url, const QString& namespace_, const QString& method,
                            const QString& arguments) override
@@ -76,18 +78,20 @@ public:
         for (const QString& item : arguments.split(u'|', Qt::SkipEmptyParts)) {
             args.append({item.section(u'~', 0, 0), item.section(u'~', 1)});
         }
-        QPointer<frmDesktop> form = m_form;
+        QPointer<QObject> form = m_form;
         QString caption = m_caption;
         QTimer::singleShot(50, [=]() mutable {
             const std::optional<XmlDocument> document = CallWebService(url, namespace_, method, args);
             if (form) {
-                form->DoneWebService(document ? &*document : nullptr, caption);
+                QVariantList callback{
+                    QVariant::fromValue(document ? &*document : static_cast<const XmlDocument*>(nullptr)), caption};
+                CallByName::call(form, "DoneWebService", callback);
             }
         });
     }
 
 private:
-    QPointer<frmDesktop> m_form;
+    QPointer<QObject> m_form;
     QString m_caption;
 };
 
