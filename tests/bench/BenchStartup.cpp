@@ -4,6 +4,7 @@
 // The window counts as shown when start-up asks for the updater file, which it does right after
 // showing the window and its tray icon. Each start is cold: the worker is ended before it.
 // fetchwell_kB is 0 when the worker has ended, as it does 30 s after its last request.
+// webengine_mapped is 1 when the ticker has the web engine loaded (it must not before a browser window).
 #include "DemoPaths.h"
 #include "DemoServer.h"
 #include "FetchwellIdentity.h"
@@ -102,6 +103,13 @@ double residentKb(qint64 pid)
     return 0;
 }
 
+// Whether a library whose path contains the text is mapped into the process.
+double mapsContain(qint64 pid, const char* text)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(text) ? 1 : 0;
+}
+
 bool waitFor(const std::function<bool()>& done, int ms)
 {
     QElapsedTimer timer;
@@ -165,6 +173,8 @@ void BM_ResidentMemoryAfterAMinute(benchmark::State& state)
             workerPeak = std::max(workerPeak, residentKb(workerPid()));
         }
         state.counters["desktop_kB"] = residentKb(desktop.processId());
+        // The web engine comes with the first browser window only; the ticker alone must not carry it.
+        state.counters["webengine_mapped"] = mapsContain(desktop.processId(), "libQt6WebEngine");
         state.counters["fetchwell_kB"] = residentKb(workerPid());
         state.counters["fetchwell_peak_kB"] = workerPeak;
         desktop.kill();
