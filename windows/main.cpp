@@ -37,9 +37,7 @@ int main(int argc, char** argv)
     if (!platform.isEmpty()) {
         qputenv("QT_QPA_PLATFORM", platform);
     }
-    // The web view, loaded with the first browser window, shares OpenGL contexts, which must be
-    // asked for before the application exists; as root its sandbox cannot run.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The web view, loaded with the first browser window, cannot run its sandbox as root.
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }

@@ -2,10 +2,15 @@
 
 #include <QCoreApplication>
 #include <QLibrary>
+#include <QOpenGLContext>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
+
+// Qt's own setter of the context every OpenGL context shares with (exported by Qt GUI, not in its
+// public headers).
+void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace BrowserPlugin {
 namespace {
@@ -49,11 +54,32 @@ private:
     QWidget* m_widget;
 };
 
+// The web engine draws through a context shared with every window. Qt makes one only when asked
+// before the application exists, and then the ticker would carry OpenGL from its start: it is made
+// here, just before the engine loads. Without one the engine cannot run.
+bool shareOpenGLContexts()
+{
+    if (QOpenGLContext::globalShareContext()) {
+        return true;
+    }
+    auto* context = new QOpenGLContext;
+    if (!context->create()) {
+        delete context;
+        return false;
+    }
+    qt_gl_set_global_share_context(context);
+    return true;
+}
+
 CreateFunction entry()
 {
     State& s = state();
     if (!s.tried) {
         s.tried = true;
+        if (!shareOpenGLContexts()) {
+            std::fprintf(stderr, "desktop: no web view (no OpenGL context)\n");
+            return nullptr;
+        }
         s.library = new QLibrary(libraryPath());
         s.create = reinterpret_cast<CreateFunction>(s.library->resolve(kCreateSymbol));
         if (!s.create) {

@@ -5,11 +5,13 @@
 // browser window.
 #include "AnimateWindow.h"
 #include "BrowserPlugin.h"
+#include "ClosedPort.h"
 #include "CycleTestSupport.h"
 #include "DemoPaths.h"
 #include "DemoServer.h"
 #include "GameInfo.h"
 #include "LabelFades.h"
+#include "TestHttpServer.h"
 #include "WindowBuilder.h"
 #include "frmBar.h"
 #include "frmBrowser.h"
@@ -32,12 +34,6 @@
 namespace {
 
 using CycleTestSupport::InProcessWorker;
-
-// The web view shares OpenGL contexts, which must be asked for before the application exists.
-const bool kShareContexts = [] {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    return true;
-}();
 
 bool waitFor(const std::function<bool()>& done, int milliseconds)
 {
@@ -72,7 +68,6 @@ class BoardBrowserEndToEnd : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(kShareContexts);
         ASSERT_TRUE(folder.isValid());
         ASSERT_TRUE(config.isValid());
         qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
@@ -179,6 +174,51 @@ TEST_F(BoardBrowserEndToEnd, BoardPagesTheScheduleAndTheBrowserShowsThePageUnder
     browser->close();
     EXPECT_FALSE(desktop.Browser());
     gDesktopForm = nullptr;
+}
+
+TEST_F(BoardBrowserEndToEnd, TheViewStaysOnTheWebAndEveryLoadFinishes)
+{
+    TestHttpServer web;
+    web.serveFile("/trap",
+                  "<html><body><p>trap</p><script>window.open('/popup');"
+                  "setTimeout(function() { location.href = 'file:///etc/hostname'; }, 50);</script></body></html>",
+                  {}, "text/html");
+    web.serveFile("/popup", "<html><body>popup</body></html>", {}, "text/html");
+    frmBrowser browser;
+    BrowserControl* view = browser.wbBrowser();
+    ASSERT_TRUE(BrowserPlugin::loaded());
+    int finished = 0;
+    view->DownloadComplete = [&] {
+        ++finished;
+        browser.wbBrowser_DownloadComplete();
+    };
+    browser.resize(400, 300);
+    view->widget()->setGeometry(0, 0, 400, 300);
+    browser.show();
+    const auto shown = [&] { return view->widget()->property("url").toUrl().toString(); };
+
+    // A page that sends itself to a local file and opens a window stays where it is, alone.
+    view->Navigate(web.url("/trap"));
+    ASSERT_TRUE(waitFor([&] { return finished >= 1 && !view->Busy(); }, 20000));
+    QTest::qWait(800);
+    EXPECT_EQ(shown(), web.url("/trap"));
+    EXPECT_EQ(web.count("GET", "/popup"), 0);
+    EXPECT_FALSE(view->widget()->isHidden());
+
+    // Other schemes are refused, and still end in a finished download.
+    for (const char* refused : {"file:///etc/hostname", "javascript:alert(1)", "ftp://127.0.0.1/"}) {
+        const int before = finished;
+        view->Navigate(refused);
+        EXPECT_TRUE(waitFor([&] { return finished > before; }, 5000)) << refused;
+        EXPECT_EQ(shown(), web.url("/trap")) << refused;
+    }
+
+    // A page that cannot load finishes too.
+    ClosedPort closed;
+    const int before = finished;
+    view->Navigate(QString("http://127.0.0.1:%1/").arg(closed.port()));
+    EXPECT_TRUE(waitFor([&] { return finished > before && !view->Busy(); }, 20000));
+    browser.close();
 }
 
 } // namespace
