@@ -100,8 +100,8 @@ const QList<MessageItem>& messagesFeed()
 
 } // namespace
 
-MessagesCycle::MessagesCycle(Window& window, BusyFlag& FeedsBusy, Services services)
-    : m_window(window), m_feedsBusy(FeedsBusy), m_services(std::move(services))
+MessagesCycle::MessagesCycle(Window window, BusyFlag& FeedsBusy, Services services)
+    : m_window(std::move(window)), m_feedsBusy(FeedsBusy), m_services(std::move(services))
 {
     if (!m_services.createPopup) {
         m_services.createPopup = [] {

@@ -25,32 +25,31 @@ struct PromotionItem;
 class MessagesCycle
 {
 public:
-    // What the cycle needs of the ticker window.
-    class Window
+    // What the cycle needs of the ticker window, as the board cycle and the game label have it.
+    // Each is read afresh after every pump.
+    struct Window
     {
-    public:
-        virtual ~Window() = default;
         // The window that the worker and the pop-ups call back (DoneWebService, MsgBack).
-        virtual QObject* form() = 0;
+        std::function<QObject*()> form;
 
         // The open board window (gBarForm) and the flag it clears when it goes back to the ticker;
         // unloadBoardWindow also sets gBarForm to none. The same for the browser window.
-        virtual bool hasBoardWindow() const = 0;
-        virtual bool Bar() const = 0;
-        virtual void unloadBoardWindow() = 0;
-        virtual bool hasBrowserWindow() const = 0;
-        virtual bool Browser() const = 0;
-        virtual void unloadBrowserWindow() = 0;
+        std::function<bool()> hasBoardWindow;
+        std::function<bool()> Bar;
+        std::function<void()> unloadBoardWindow;
+        std::function<bool()> hasBrowserWindow;
+        std::function<bool()> Browser;
+        std::function<void()> unloadBrowserWindow;
 
         // The marquee lines mqMarquee(1 to UBound), each tagged "Reference=<object position from 1>"
         // in the window's module, entry moduleIndex() of gModules. A hole gives nullptr.
-        virtual int marqueeUBound() const = 0;
-        virtual MsgScroller* marquee(int k) const = 0;
-        virtual QString marqueeTag(int k) const = 0;
-        virtual int moduleIndex() const = 0;
+        std::function<int()> marqueeUBound;
+        std::function<MsgScroller*(int k)> marquee;
+        std::function<QString(int k)> marqueeTag;
+        std::function<int()> moduleIndex;
 
         // The tray icon's balloon (oNotifex.ShowBalloon).
-        virtual void ShowBalloon(int Icon, const QString& Text, const QString& Title, int Milliseconds) = 0;
+        std::function<void(int Icon, const QString& Text, const QString& Title, int Milliseconds)> ShowBalloon;
     };
 
     struct Services
@@ -66,7 +65,7 @@ public:
     };
 
     // FeedsBusy is the window's flag that its DoneWebService clears for "Messages", "News" and "Promos".
-    MessagesCycle(Window& window, BusyFlag& FeedsBusy, Services services);
+    MessagesCycle(Window window, BusyFlag& FeedsBusy, Services services);
 
     // The timer's handler (every second).
     void tmMessages_Timer();
@@ -92,7 +91,7 @@ private:
     void showAlert(const QString& text, int32_t duration, int16_t intervals, const QString& key);
     MsgScroller* line() const;
 
-    Window& m_window;
+    Window m_window;
     BusyFlag& m_feedsBusy;
     Services m_services;
 

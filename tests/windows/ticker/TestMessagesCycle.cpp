@@ -220,7 +220,7 @@ struct Balloon
     int milliseconds;
 };
 
-class FakeWindow : public MessagesCycle::Window
+class FakeWindow
 {
 public:
     FakeWindow()
@@ -231,29 +231,47 @@ public:
         }
     }
 
-    QObject* form() override { return &formObject; }
-    bool hasBoardWindow() const override { return boardOpen; }
-    bool Bar() const override { return bar; }
-    void unloadBoardWindow() override
+    // The cycle's view of this window.
+    MessagesCycle::Window describe()
+    {
+        return {
+            [this] { return form(); },
+            [this] { return hasBoardWindow(); },
+            [this] { return Bar(); },
+            [this] { unloadBoardWindow(); },
+            [this] { return hasBrowserWindow(); },
+            [this] { return Browser(); },
+            [this] { unloadBrowserWindow(); },
+            [this] { return marqueeUBound(); },
+            [this](int k) { return marquee(k); },
+            [this](int k) { return marqueeTag(k); },
+            [this] { return moduleIndex(); },
+            [this](int Icon, const QString& Text, const QString& Title, int Milliseconds) {
+                ShowBalloon(Icon, Text, Title, Milliseconds);
+            },
+        };
+    }
+
+    QObject* form() { return &formObject; }
+    bool hasBoardWindow() const { return boardOpen; }
+    bool Bar() const { return bar; }
+    void unloadBoardWindow()
     {
         boardOpen = false;
         ++boardUnloads;
     }
-    bool hasBrowserWindow() const override { return browserOpen; }
-    bool Browser() const override { return browser; }
-    void unloadBrowserWindow() override
+    bool hasBrowserWindow() const { return browserOpen; }
+    bool Browser() const { return browser; }
+    void unloadBrowserWindow()
     {
         browserOpen = false;
         ++browserUnloads;
     }
-    int marqueeUBound() const override { return int(lines.size()); }
-    MsgScroller* marquee(int k) const override
-    {
-        return k >= 1 && k <= int(lines.size()) ? lines[k - 1].get() : nullptr;
-    }
-    QString marqueeTag(int k) const override { return tags.value(k - 1); }
-    int moduleIndex() const override { return 0; }
-    void ShowBalloon(int Icon, const QString& Text, const QString& Title, int Milliseconds) override
+    int marqueeUBound() const { return int(lines.size()); }
+    MsgScroller* marquee(int k) const { return k >= 1 && k <= int(lines.size()) ? lines[k - 1].get() : nullptr; }
+    QString marqueeTag(int k) const { return tags.value(k - 1); }
+    int moduleIndex() const { return 0; }
+    void ShowBalloon(int Icon, const QString& Text, const QString& Title, int Milliseconds)
     {
         balloons.push_back({Icon, Text, Title, Milliseconds});
     }
@@ -286,7 +304,7 @@ protected:
         gModules = {ModuleEntry{100, {CycleTestSupport::moduleObject(211, 6), CycleTestSupport::moduleObject(210, 6)}}};
         service.busy = &busy;
         SoundPlayer::setPlayer([this](const QString& path) { sounds.push_back(path); });
-        cycle.emplace(window, busy,
+        cycle.emplace(window.describe(), busy,
                       MessagesCycle::Services{
                           [this] { return std::make_unique<FakeWorker>(service); },
                           [this] { return InprocPtr<_DisplayMsg>(new FakePopup(alerts, livePopups)); },
@@ -470,7 +488,7 @@ TEST_F(MessagesCycleTest, AlertsBalloonsAndSoundsFollowTheRecordAndTheSettings)
         } else {
             answer(messagesAnswer({{3, "Hello", c.alert, c.balloon, 1}}), newsRange(0), promotionsAnswer({}));
         }
-        cycle.emplace(window, busy,
+        cycle.emplace(window.describe(), busy,
                       MessagesCycle::Services{
                           [this] { return std::make_unique<FakeWorker>(service); },
                           [this] { return InprocPtr<_DisplayMsg>(new FakePopup(alerts, livePopups)); },
@@ -539,7 +557,7 @@ TEST_F(MessagesCycleTest, ABalloonIconOutsideTheTraysRangeShowsNone)
 
 TEST_F(MessagesCycleTest, ThePopupLibraryMissingShowsNoAlertButKeepsTheItem)
 {
-    cycle.emplace(window, busy,
+    cycle.emplace(window.describe(), busy,
                   MessagesCycle::Services{
                       [this] { return std::make_unique<FakeWorker>(service); },
                       [] { return InprocPtr<_DisplayMsg>(); },
@@ -572,7 +590,7 @@ TEST_F(MessagesCycleTest, ARefreshLeftByAnExceptionDoesNotBlockTheNextOne)
 {
     answer(messagesAnswer({}), newsRange(0), promotionsAnswer({}));
     bool fail = true;
-    cycle.emplace(window, busy,
+    cycle.emplace(window.describe(), busy,
                   MessagesCycle::Services{
                       [&]() -> std::unique_ptr<WebServiceWorker> {
                           if (fail) {
@@ -632,7 +650,7 @@ TEST_F(MessagesCycleTest, AnUnansweredRequestEndsAtItsTimeOutWithAnEmptyFeed)
     gTimeOut = 0;
     // Started 5 ms before a second boundary: the wait may last until that boundary.
     QDateTime clock(QDate(2025, 9, 14), QTime(12, 0, 0, 995));
-    cycle.emplace(window, busy,
+    cycle.emplace(window.describe(), busy,
                   MessagesCycle::Services{
                       [this] { return std::make_unique<FakeWorker>(service); },
                       [this] { return InprocPtr<_DisplayMsg>(new FakePopup(alerts, livePopups)); },
@@ -663,7 +681,7 @@ TEST_F(MessagesCycleTest, TheWaitRunsOnTheTestClock)
     gTimeOut = 5;
     QDateTime clock(QDate(2025, 9, 14), QTime(12, 0, 0, 400));
     QList<int> waits;
-    cycle.emplace(window, busy,
+    cycle.emplace(window.describe(), busy,
                   MessagesCycle::Services{
                       [this] { return std::make_unique<FakeWorker>(service); },
                       {},
@@ -716,7 +734,7 @@ TEST_F(MessagesCycleTest, TheNewsSpeedReadsAsTheLineSpeedDoes)
     const std::pair<const char*, int> cases[] = {{"abc", 2}, {"4.6", 5}, {"4x", 4}, {"", 2}};
     for (const auto& [text, speed] : cases) {
         settings(QByteArray("[General]\nSpeedNews=") + text + "\n");
-        cycle.emplace(window, busy,
+        cycle.emplace(window.describe(), busy,
                       MessagesCycle::Services{[this] { return std::make_unique<FakeWorker>(service); }, {}, {}});
         answer(messagesAnswer({}), newsRange(1), promotionsAnswer({}));
         cycle->tmMessages_Timer();
