@@ -62,15 +62,25 @@ QString domainOf(const QString& url)
 
 bool UnpackAndRegister(const QString& PackageFile, const QString& Folder, Registrar& registrar)
 {
+    // The file unregistered and not yet replaced: a write that fails leaves the old file in use.
+    QString unregistered;
     UnpackSteps steps;
-    steps.beforeWrite = [&registrar](const QString& path) {
+    steps.beforeWrite = [&registrar, &unregistered](const QString& path) {
         if (FileExists(path)) {
             registrar.UnregisterServer(path);
+            unregistered = path;
         }
     };
-    steps.afterWrite = [&registrar](const QString& path) { registrar.RegisterServer(path); };
+    steps.afterWrite = [&registrar, &unregistered](const QString& path) {
+        unregistered.clear();
+        registrar.RegisterServer(path);
+    };
     steps.runnablePrograms = true;
-    return UnpackArchive(PackageFile, Folder, steps);
+    const bool unpacked = UnpackArchive(PackageFile, Folder, steps);
+    if (!unpacked && FileExists(unregistered)) {
+        registrar.RegisterServer(unregistered);
+    }
+    return unpacked;
 }
 
 bool Main(const Environment& environment)

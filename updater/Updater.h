@@ -26,7 +26,8 @@ bool Main(const Environment& environment);
 
 // Unpacks the package into Folder; each entry's file, when it exists and is not empty, is
 // unregistered first, then replaced, then registered. False when the package did not unpack or a
-// file could not be written: the download then keeps the package to be fetched again.
+// file could not be written (that file, still the old one, is registered again): the download then
+// keeps the package to be fetched again.
 bool UnpackAndRegister(const QString& PackageFile, const QString& Folder, Registrar& registrar);
 
 } // namespace mVersion

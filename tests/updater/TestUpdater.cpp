@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+
 namespace {
 
 // Records what each call saw: the file's name and its bytes at that moment.
@@ -30,15 +34,22 @@ public:
     std::int32_t RegisterServer(const QString& Path) override
     {
         calls.push_back({"register", QFileInfo(Path).fileName(), TestSupport::readFile(Path)});
+        if (onCall) {
+            onCall(calls.back());
+        }
         return ServerRegistration::Registered;
     }
     std::int32_t UnregisterServer(const QString& Path) override
     {
         calls.push_back({"unregister", QFileInfo(Path).fileName(), TestSupport::readFile(Path)});
+        if (onCall) {
+            onCall(calls.back());
+        }
         return ServerRegistration::Unregistered;
     }
 
     std::vector<Call> calls;
+    std::function<void(const Call&)> onCall;
 };
 
 void PrintTo(const FakeRegistrar::Call& call, std::ostream* os)
@@ -187,6 +198,39 @@ TEST_F(UpdaterTest, EachEntryIsUnregisteredReplacedAndRegisteredInPackageOrder)
     EXPECT_EQ(server.count("GET", "/res/desktop.zip"), 1);
     EXPECT_TRUE(registrar.calls.empty());
     EXPECT_EQ(launched.size(), 2);
+}
+
+TEST_F(UpdaterTest, AFileThatCannotBeReplacedIsRegisteredAgain)
+{
+    const QByteArray oldLibrary = "\x7f"
+                                  "ELF old library";
+    TestSupport::writeFile(file("libPopup.so"), oldLibrary);
+    const QString package = home.filePath("desktop.zip");
+    TestSupport::writeFile(package, TestPackage::package({{"libPopup.so", QByteArray(4096, 'n')}}));
+    // Once the old file is unregistered the disk takes no more than a few bytes per file.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    registrar.onCall = [&](const FakeRegistrar::Call& call) {
+        if (call.verb == "unregister") {
+            rlimit small = saved;
+            small.rlim_cur = 16;
+            setrlimit(RLIMIT_FSIZE, &small);
+        }
+    };
+
+    const bool unpacked = mVersion::UnpackAndRegister(package, folder(), registrar);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, SIG_DFL);
+
+    EXPECT_FALSE(unpacked);
+    EXPECT_EQ(TestSupport::readFile(file("libPopup.so")), oldLibrary);
+    const std::vector<FakeRegistrar::Call> expected = {
+        {"unregister", "libPopup.so", oldLibrary},
+        // The old file stays in use: it is registered again, not left without its classes.
+        {"register", "libPopup.so", oldLibrary},
+    };
+    EXPECT_EQ(registrar.calls, expected);
 }
 
 TEST_F(UpdaterTest, AFailedDownloadLeavesTheOldFilesAndStillStartsTheTicker)
