@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <csignal>
@@ -114,6 +115,24 @@ std::int32_t callEntry(const QString& Path, const Options& options, const Entry&
     if (elf.kind() == ElfFile::Kind::Executable || !elf.exportsFunction(entry.symbol)) {
         return NoEntry;
     }
+
+    // A caller that ignores SIGCHLD (inherited from whoever started it) would have the helper reaped
+    // by the kernel: its status lost and its process group free for reuse before the kill below.
+    struct sigaction saved
+    {};
+    sigaction(SIGCHLD, nullptr, &saved);
+    const bool reapedByKernel = saved.sa_handler == SIG_IGN || (saved.sa_flags & SA_NOCLDWAIT) != 0;
+    if (reapedByKernel) {
+        struct sigaction waitable
+        {};
+        waitable.sa_handler = SIG_DFL;
+        sigaction(SIGCHLD, &waitable, nullptr);
+    }
+    const auto restore = qScopeGuard([&] {
+        if (reapedByKernel) {
+            sigaction(SIGCHLD, &saved, nullptr);
+        }
+    });
 
     // An absolute path, so that the loader does not search its library path for a bare name.
     const pid_t pid = spawnHelper(QFile::encodeName(options.helper), entry.verb,

@@ -102,6 +102,28 @@ TEST_F(ServerRegistrationTest, EntriesThatReturnRunInTheHelper)
     EXPECT_EQ(logged(), "register\nunregister\n");
 }
 
+TEST_F(ServerRegistrationTest, ACallerThatIgnoresChildSignalsStillSeesTheEntryEnd)
+{
+    // Ignoring SIGCHLD is inherited from whoever started the updater; the kernel then reaps the
+    // helper on its own, and its end would read as a time-out.
+    struct sigaction ignore
+    {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction saved
+    {};
+    ASSERT_EQ(sigaction(SIGCHLD, &ignore, &saved), 0);
+    const std::int32_t registered = RegisterServer(REG_RETURNS, options);
+    const std::int32_t unregistered = UnregisterServer(REG_RETURNS, options);
+    struct sigaction after
+    {};
+    sigaction(SIGCHLD, &saved, &after);
+
+    EXPECT_EQ(registered, Registered);
+    EXPECT_EQ(unregistered, Unregistered);
+    EXPECT_EQ(logged(), "register\nunregister\n");
+    EXPECT_EQ(after.sa_handler, SIG_IGN) << "the caller's disposition is given back";
+}
+
 TEST_F(ServerRegistrationTest, ThePopupLibraryRegistersItsClassAndUnregistersIt)
 {
     const QString path = QFileInfo(POPUP_LIBRARY).absoluteFilePath();
