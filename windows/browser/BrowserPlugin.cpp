@@ -1,6 +1,7 @@
 #include "BrowserPlugin.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLibrary>
 #include <QOpenGLContext>
 #include <QTimer>
@@ -76,6 +77,10 @@ CreateFunction entry()
     State& s = state();
     if (!s.tried) {
         s.tried = true;
+        if (!QFileInfo::exists(libraryPath())) {
+            std::fprintf(stderr, "desktop: no web view (%s is missing)\n", qPrintable(libraryPath()));
+            return nullptr;
+        }
         if (!shareOpenGLContexts()) {
             std::fprintf(stderr, "desktop: no web view (no OpenGL context)\n");
             return nullptr;

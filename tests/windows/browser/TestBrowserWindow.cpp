@@ -233,6 +233,21 @@ TEST_F(BrowserWindowTest, DeadWorkerDuringTheLoadGivesAnEmptyWindow)
     EXPECT_FALSE(ticker->Browser());
 }
 
+TEST_F(BrowserWindowTest, WithoutTheWebViewPlugInTheWindowOpensEmpty)
+{
+    BrowserPlugin::setLibraryPath("/nonexistent/libOddmarkWebView.so");
+    frmBrowser browser(frmBrowser::Services{ModuleWorker::factory(log), {}});
+    browser.setModule(105);
+    ASSERT_TRUE(browser.wbBrowser());
+    EXPECT_FALSE(BrowserPlugin::loaded());
+    EXPECT_TRUE(browser.isVisible());
+    EXPECT_EQ(gHotSpots.size(), 3);
+    // The empty view still reports its downloads, so it shows in its place.
+    QApplication::processEvents();
+    EXPECT_FALSE(browser.wbBrowser()->widget()->isHidden());
+    EXPECT_EQ(browser.wbBrowser()->widget()->geometry(), QRect(10, 30, 180, 60));
+}
+
 TEST(BrowserAddress, OnlyWebPagesAndTheBlankPage)
 {
     const struct
