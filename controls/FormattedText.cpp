@@ -4,7 +4,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace FormattedText {
 namespace {
@@ -163,7 +165,9 @@ QList<TextSegment> ParseCaption(const QString& caption, const BaseFormat& base, 
     first.Strikethru = base.strikethru;
     first.NewLine = true;
     first.Color = defaultColour;
-    segments.append(first);
+    // At most one segment per tag, and a tag is at least three characters.
+    segments.reserve(std::min(caption.count(u'<'), caption.size() / 3) + 1);
+    segments.append(std::move(first));
 
     const QStringView text(caption);
     qsizetype start = 0;
@@ -189,7 +193,7 @@ QList<TextSegment> ParseCaption(const QString& caption, const BaseFormat& base, 
             next.Text.clear();
             next.NewLine = false;
             applyTag(tag, next, defaultColour);
-            segments.append(next);
+            segments.append(std::move(next));
             start = after;
         }
     }
