@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <ctime>
+#include <memory>
 
 namespace {
 
@@ -107,6 +108,48 @@ void BM_MarqueeTick(benchmark::State& state)
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MarqueeTick)->Unit(benchmark::kMicrosecond);
+
+// Data arriving: N keyed items added one by one to a shown line, as the ticker's cycles add them
+// (a key check, the add and a colour by key). Scrolling or still (AutoScroll, narrower than the
+// items only after a few): each add must cost the same whatever the line already holds.
+void BM_AddItems(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const bool scrolling = state.range(1) != 0;
+    QStringList texts;
+    QStringList keys;
+    for (int i = 0; i < count; ++i) {
+        texts << QStringLiteral("NFL Team %1 -%2.5 (-110) to -%3 (-115)").arg(i).arg(i % 9).arg(i % 9 + 1);
+        keys << QStringLiteral("G%1").arg(i);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto line = std::make_unique<MsgScroller>();
+        line->setFont(QFont(QStringLiteral("Courier New"), 9));
+        line->resize(702, 20);
+        line->setScrollInterval(75);
+        line->setAutoScroll(!scrolling);
+        line->setScroll(scrolling);
+        line->show();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        for (int i = 0; i < count; ++i) {
+            if (line->FindKey(keys[i]))
+                continue;
+            line->AddItem(texts[i], keys[i]);
+            line->setItemColor(keys[i], i % 2 ? 0x00FF00 : 0x00FFFF);
+        }
+        state.PauseTiming();
+        line.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AddItems)
+    ->ArgNames({"items", "scrolling"})
+    ->Args({200, 1})
+    ->Args({1000, 1})
+    ->Args({1000, 0})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
