@@ -1,5 +1,7 @@
 #include "MarqueeLayout.h"
 
+#include <algorithm>
+
 namespace MarqueeLayout {
 
 int wrapOffset(qint64 offset, int cycleLength)
@@ -40,12 +42,12 @@ Frame layoutFrame(const Input& in)
     int first = 1;
     int start = f.Offset;
     if (count > 1) {
-        for (int i = 1; i <= count; ++i) {
-            if (f.Offset < in.items[i - 1].Right) {
-                first = i;
-                start = f.Offset - in.items[i - 1].Left;
-                break;
-            }
+        // Rights only grow along the line: the first item ending past the offset by halving.
+        const auto found = std::upper_bound(in.items.cbegin(), in.items.cend(), f.Offset,
+                                            [](int offset, const ItemMetrics& item) { return offset < item.Right; });
+        if (found != in.items.cend()) {
+            first = int(found - in.items.cbegin()) + 1;
+            start = f.Offset - found->Left;
         }
     }
 

@@ -37,6 +37,31 @@ bool isBlank(const QString& text)
     return true;
 }
 
+// The key as a case-insensitive comparison sees it: each code point folded, a lone surrogate
+// counted as the replacement character.
+QString foldedKey(const QString& key)
+{
+    QString out;
+    out.reserve(key.size());
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        char32_t c = key[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < key.size() && key[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(key[i], key[i + 1]);
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            c = QChar::ReplacementCharacter;
+        }
+        c = QChar::toCaseFolded(c);
+        if (QChar::requiresSurrogates(c)) {
+            out += QChar(QChar::highSurrogate(c));
+            out += QChar(QChar::lowSurrogate(c));
+        } else {
+            out += QChar(char16_t(c));
+        }
+    }
+    return out;
+}
+
 // An integer position within 32 bits, or nothing for any other kind of value.
 std::optional<qint64> integerIndex(const QVariant& index)
 {
@@ -153,11 +178,24 @@ void MsgScroller::setAllowPan(bool value)
 
 int MsgScroller::positionOfKey(const QString& key) const
 {
+    if (!m_keyIndexValid)
+        const_cast<MsgScroller*>(this)->rebuildKeyIndex();
+    const auto found = m_keyIndex.constFind(foldedKey(key));
+    if (found == m_keyIndex.constEnd())
+        return -1;
+    const int i = found.value();
+    return m_items[i].key.compare(key, Qt::CaseInsensitive) == 0 ? i : -1;
+}
+
+void MsgScroller::rebuildKeyIndex()
+{
+    m_keyIndex.clear();
+    m_keyIndex.reserve(m_items.size());
     for (int i = 0; i < m_items.size(); ++i) {
-        if (!m_items[i].key.isEmpty() && m_items[i].key.compare(key, Qt::CaseInsensitive) == 0)
-            return i;
+        if (!m_items[i].key.isEmpty())
+            m_keyIndex.insert(foldedKey(m_items[i].key), i);
     }
-    return -1;
+    m_keyIndexValid = true;
 }
 
 int MsgScroller::positionOf(const QVariant& index) const
@@ -219,7 +257,7 @@ void MsgScroller::setList(const QVariant& Index, const QString& text)
     if (i < 0)
         return;
     m_items[i].data.Text = text;
-    UpdateScrolling();
+    MeasureChanged(i, true);
     if (m_panning)
         DrawMessages();
 }
@@ -249,14 +287,23 @@ void MsgScroller::AddItem(const QString& Text, const QString& key, int Index)
             return;
         entry.key = key;
     }
+    int position = int(m_items.size());
     if (Index >= 1) {
         if (Index > m_items.size())
             return;
-        m_items.insert(Index - 1, entry);
-    } else {
-        m_items.append(entry);
+        position = Index - 1;
     }
-    UpdateScrolling();
+    const bool measured = m_metrics.size() == m_items.size();
+    m_items.insert(position, entry);
+    if (measured) {
+        m_metrics.insert(position, MarqueeLayout::ItemMetrics());
+        m_itemTexts.insert(position, QStaticText());
+    }
+    if (position + 1 < m_items.size())
+        m_keyIndexValid = false;
+    else if (m_keyIndexValid && !entry.key.isEmpty())
+        m_keyIndex.insert(foldedKey(entry.key), position);
+    MeasureChanged(position, true);
 }
 
 int MsgScroller::FindItem(const QString& Text) const
@@ -290,13 +337,21 @@ void MsgScroller::RemoveItem(const QVariant& Index)
     const int i = positionOf(Index);
     if (i < 0)
         return;
+    const bool measured = m_metrics.size() == m_items.size();
     m_items.removeAt(i);
-    UpdateScrolling();
+    if (measured) {
+        m_metrics.removeAt(i);
+        m_itemTexts.removeAt(i);
+    }
+    m_keyIndexValid = false;
+    MeasureChanged(i, false);
 }
 
 void MsgScroller::Clear()
 {
     m_items.clear();
+    m_keyIndex.clear();
+    m_keyIndexValid = true;
     UpdateScrolling();
 }
 
@@ -354,25 +409,65 @@ void MsgScroller::MeasureMessages()
     m_separatorWidth = metrics.horizontalAdvance(m_separatorText);
     m_separatorStatic = plainLine(m_separatorText, font());
     m_textHeight = metrics.height();
-    m_totalWidth = 0;
     m_metrics.resize(m_items.size());
     m_itemTexts.resize(m_items.size());
-    for (int i = 0; i < m_items.size(); ++i) {
-        cMessageData& data = m_items[i].data;
-        data.Width = metrics.horizontalAdvance(data.Text);
-        data.Left = m_totalWidth;
-        m_totalWidth += data.Width + (i + 1 < m_items.size() ? m_separatorWidth : 0);
-        data.Right = m_totalWidth;
-        m_metrics[i] = {data.Width, data.Left, data.Right};
-        m_itemTexts[i] = plainLine(data.Text, font());
-    }
+    for (int i = 0; i < m_items.size(); ++i)
+        measureItem(i);
+    placeFrom(0);
+    m_measuredFont = font();
+    m_measuredSeperator = m_seperator;
     m_frameStale = true;
     m_pictureChanged = true;
+}
+
+void MsgScroller::measureItem(int position)
+{
+    cMessageData& data = m_items[position].data;
+    data.Width = QFontMetrics(font()).horizontalAdvance(data.Text);
+    m_itemTexts[position] = plainLine(data.Text, font());
+}
+
+// Lays the items out one after another from position on; those before it stay where they are.
+void MsgScroller::placeFrom(int position)
+{
+    const int count = int(m_items.size());
+    int total = position > 0 ? m_items[position - 1].data.Right : 0;
+    for (int i = position; i < count; ++i) {
+        cMessageData& data = m_items[i].data;
+        data.Left = total;
+        total += data.Width + (i + 1 < count ? m_separatorWidth : 0);
+        data.Right = total;
+        m_metrics[i] = {data.Width, data.Left, data.Right};
+    }
+    m_totalWidth = count > 0 ? total : 0;
+}
+
+void MsgScroller::MeasureChanged(int position, bool changedItem)
+{
+    // Anything measured with another font or separator, or lists out of step, measures anew.
+    if (m_metrics.size() != m_items.size() || !m_measuredFont || *m_measuredFont != font() ||
+        m_measuredSeperator != m_seperator) {
+        UpdateScrolling();
+        return;
+    }
+    if (changedItem)
+        measureItem(position);
+    // The item before also changes: it gains or loses the separator after it when it becomes or
+    // stops being the last.
+    placeFrom(qMax(0, position - 1));
+    m_frameStale = true;
+    m_pictureChanged = true;
+    UpdateScrollingMeasured();
 }
 
 void MsgScroller::UpdateScrolling()
 {
     MeasureMessages();
+    UpdateScrollingMeasured();
+}
+
+void MsgScroller::UpdateScrollingMeasured()
+{
     if (m_panning)
         return;
     if (m_items.isEmpty()) {

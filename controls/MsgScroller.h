@@ -3,6 +3,7 @@
 #include "MarqueeLayout.h"
 #include "cMessageData.h"
 
+#include <QHash>
 #include <QList>
 #include <QStaticText>
 #include <QTimer>
@@ -141,7 +142,14 @@ private:
     int positionOf(const QVariant& index) const; // 0-based, -1 for none
     int positionOfKey(const QString& key) const;
     void MeasureMessages();
+    // One item changed, came or went: measures only what changed when the font and separator are
+    // those of the last measuring, else everything. position: 0-based, the first one affected.
+    void MeasureChanged(int position, bool measureItem);
+    void measureItem(int position);
+    void placeFrom(int position);
     void UpdateScrolling();
+    void UpdateScrollingMeasured();
+    void rebuildKeyIndex();
     // shiftedLeft: pixels the text moved left since the last paint, when nothing else changed.
     void DrawMessages(int shiftedLeft = 0);
     MarqueeLayout::Frame layoutNow() const;
@@ -155,6 +163,12 @@ private:
     // Laid out once per measuring, so a tick only blits glyphs.
     QList<QStaticText> m_itemTexts;
     QStaticText m_separatorStatic;
+    // What the measurements above were taken with.
+    std::optional<QFont> m_measuredFont;
+    QString m_measuredSeperator;
+    // Case-folded key to position; rebuilt after a change that moves positions.
+    QHash<QString, int> m_keyIndex;
+    bool m_keyIndexValid = true;
     short m_borderStyle = 1;
     quint32 m_backColor;
     quint32 m_foreColor;

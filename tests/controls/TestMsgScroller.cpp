@@ -179,6 +179,87 @@ TEST_F(MsgScrollerTest, RemoveAndClear)
     EXPECT_EQ(line.HitTest(5, rowMiddle()), -1);
 }
 
+// Items are measured one at a time as they come and go: after any mix of changes the spans are
+// those of a line built afresh from the same items, and keys still find their items.
+TEST_F(MsgScrollerTest, ChangedItemsMeasureAsAFreshLine)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(MsgScroller&)> act;
+    };
+    const Case cases[] = {
+        {"appends", [](MsgScroller&) {}},
+        {"insert at the front", [](MsgScroller& l) { l.AddItem("front", "f", 1); }},
+        {"insert in the middle", [](MsgScroller& l) { l.AddItem("middle item", "m", 2); }},
+        {"remove the first", [](MsgScroller& l) { l.RemoveItem(1); }},
+        {"remove the last", [](MsgScroller& l) { l.RemoveItem(QStringLiteral("K3")); }},
+        {"remove the middle then append",
+         [](MsgScroller& l) {
+             l.RemoveItem(2);
+             l.AddItem("after", "z");
+         }},
+        {"new text", [](MsgScroller& l) { l.setList(2, "a much longer text"); }},
+        {"new font, then an add",
+         [](MsgScroller& l) {
+             l.setFont(QFont(QStringLiteral("Liberation Mono"), 14));
+             l.AddItem("after", "z");
+         }},
+        {"new separator, then an add",
+         [](MsgScroller& l) {
+             l.setSeperator("||");
+             l.AddItem("after", "z");
+         }},
+    };
+    for (const Case& c : cases) {
+        MsgScroller changed;
+        changed.setFont(line.font());
+        changed.AddItem("one", "k1");
+        changed.AddItem("two two", "k2");
+        changed.AddItem("three", "k3");
+        c.act(changed);
+        MsgScroller fresh;
+        fresh.setFont(changed.font());
+        fresh.setSeperator(changed.Seperator());
+        for (int i = 1; i <= changed.ListCount(); ++i)
+            fresh.AddItem(changed.List(i));
+        ASSERT_EQ(fresh.ListCount(), changed.ListCount()) << c.name;
+        EXPECT_EQ(changed.TotalWidth(), fresh.TotalWidth()) << c.name;
+        for (int i = 1; i <= changed.ListCount(); ++i) {
+            EXPECT_EQ(changed.item(i)->Width, fresh.item(i)->Width) << c.name << " item " << i;
+            EXPECT_EQ(changed.item(i)->Left, fresh.item(i)->Left) << c.name << " item " << i;
+            EXPECT_EQ(changed.item(i)->Right, fresh.item(i)->Right) << c.name << " item " << i;
+            // Each item's key, in another case, finds that very item.
+            const QString key = changed.ItemData(i).toString().toUpper();
+            EXPECT_EQ(changed.List(key), changed.List(i)) << c.name << " key " << key.toStdString();
+            EXPECT_TRUE(changed.FindKey(key)) << c.name;
+        }
+    }
+}
+
+TEST_F(MsgScrollerTest, KeysDifferingOnlyInCaseAreOneKey)
+{
+    const struct
+    {
+        QString first;
+        QString second;
+        bool same;
+    } cases[] = {
+        {"abc", "ABC", true},  {"été", "ÉTÉ", true},
+        {"σ", "Σ", true},      {QString::fromUcs4(U"𐐨"), QString::fromUcs4(U"𐐀"), true}, // outside the BMP
+        {"abc", "abd", false}, {"a b", "ab", false},
+    };
+    for (const auto& c : cases) {
+        MsgScroller l;
+        l.AddItem("first", c.first);
+        l.AddItem("second", c.second);
+        EXPECT_EQ(l.ListCount(), c.same ? 1 : 2) << c.second.toStdString();
+        EXPECT_TRUE(l.FindKey(c.second)) << c.second.toStdString();
+        l.RemoveItem(c.first);
+        EXPECT_EQ(l.FindKey(c.second), !c.same) << c.second.toStdString();
+    }
+}
+
 TEST_F(MsgScrollerTest, SeparatorForms)
 {
     const struct
