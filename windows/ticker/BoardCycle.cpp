@@ -148,12 +148,12 @@ void BoardCycle::refresh()
     const QString argument = criteriaArgument(gOtherCriteria, gFootballCriteria);
     request(QStringLiteral("Board"), QStringLiteral("getBoard"), argument);
     request(QStringLiteral("Lines"), QStringLiteral("getLinesChanges"), argument);
-    if (m_window.bar()) {
+    if (m_window.Bar()) {
         m_window.boardToBarForm();
     }
     // Without a line-moves line the records are still fetched for the label and the board window.
     if (m_lineMovesLine != 0) {
-        if (MsgScroller* line = m_window.marqueeLine(m_lineMovesLine)) {
+        if (MsgScroller* line = m_window.marquee(m_lineMovesLine)) {
             rebuildLine(line);
         }
     }
@@ -166,10 +166,9 @@ void BoardCycle::lookUpLineMovesLine()
         return;
     }
     const int k = ControlTags::findByAction(
-        m_window.marqueeUBound(),
-        [this](int k) { return m_window.marqueeLine(k) ? m_window.marqueeTag(k) : QString(); }, m_window.moduleObjects,
-        LineMovesAction);
-    MsgScroller* line = k > 0 ? m_window.marqueeLine(k) : nullptr;
+        m_window.marqueeUBound(), [this](int k) { return m_window.marquee(k) ? m_window.marqueeTag(k) : QString(); },
+        m_window.moduleObjects, LineMovesAction);
+    MsgScroller* line = k > 0 ? m_window.marquee(k) : nullptr;
     if (!line) {
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "BoardParsers.h"
 #include "ModuleObjects.h"
+#include "TickerWindow.h"
 #include "WebServiceWorker.h"
 
 #include <QDateTime>
@@ -23,21 +24,8 @@ class QObject;
 class BoardCycle
 {
 public:
-    // What the cycle needs of the ticker window. Each is read afresh after every pump.
-    struct Window
-    {
-        // The window that the worker calls back (DoneWebService).
-        std::function<QObject*()> form;
-        // Highest element of the window's marquee array, its Tag, and the line itself (nullptr for a hole).
-        std::function<int()> marqueeUBound;
-        std::function<QString(int Index)> marqueeTag;
-        std::function<MsgScroller*(int Index)> marqueeLine;
-        // The objects of the window's module cache entry.
-        std::function<QList<ModuleObject>()> moduleObjects;
-        // The board window is open; it then takes the new records.
-        std::function<bool()> bar;
-        std::function<void()> boardToBarForm;
-    };
+    // It reads form, the marquee lines, moduleObjects, Bar and boardToBarForm.
+    using Window = TickerWindow;
     // The worker, the clock and the wait of the requests.
     using Services = RequestServices;
 

@@ -11,21 +11,7 @@ DesktopBoard::DesktopBoard(frmDesktop& desktop, BoardCycle::Services services)
     : m_desktop(desktop),
       m_game(GameInfo::Kind::Ticker, GameInfo::Window{[] { return gBoard; }, [this] { return moduleObjects(); },
                                                       [this](int k) { return m_desktop.txt()->at(k); }}),
-      m_cycle(BoardCycle::Window{
-                  [this] { return static_cast<QObject*>(&m_desktop); },
-                  [this] { return m_desktop.mqMarquee()->UBound(); },
-                  [this](int k) { return ControlTag(m_desktop.mqMarquee()->at(k)); },
-                  [this](int k) { return m_desktop.mqMarquee()->at(k); },
-                  [this] { return moduleObjects(); },
-                  [this] { return m_desktop.Bar(); },
-                  // The open board window takes the new records.
-                  [] {
-                      if (gBarForm) {
-                          gBarForm->Board();
-                      }
-                  },
-              },
-              desktop.BoardBusy, m_game, std::move(services))
+      m_cycle(describeTickerWindow(desktop), desktop.BoardBusy, m_game, std::move(services))
 {}
 
 void DesktopBoard::connectLabels()

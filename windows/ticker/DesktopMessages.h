@@ -13,8 +13,6 @@ public:
     MessagesCycle& cycle() { return m_cycle; }
 
 private:
-    MessagesCycle::Window window();
-
     frmDesktop& m_desktop;
     MessagesCycle m_cycle;
 };

@@ -162,13 +162,9 @@ void MessagesCycle::refresh()
 
 void MessagesCycle::lookUpFeedsLine()
 {
-    const auto objects = [this] {
-        const int module = m_window.moduleIndex();
-        return module >= 0 && module < gModules.size() ? gModules[module].Objects : QList<ModuleObject>();
-    };
     const int k = ControlTags::findByAction(
         m_window.marqueeUBound(), [this](int k) { return m_window.marquee(k) ? m_window.marqueeTag(k) : QString(); },
-        objects, kFeedsAction);
+        m_window.moduleObjects, kFeedsAction);
     if (MsgScroller* found = k > 0 ? m_window.marquee(k) : nullptr) {
         m_feedsLine = static_cast<int16_t>(k);
         found->setScrollSpeed(speedSetting(QStringLiteral("SpeedNews")));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "InprocServer.h"
+#include "TickerWindow.h"
 
 #include <QDateTime>
 #include <QString>
@@ -25,32 +26,8 @@ struct PromotionItem;
 class MessagesCycle
 {
 public:
-    // What the cycle needs of the ticker window, as the board cycle and the game label have it.
-    // Each is read afresh after every pump.
-    struct Window
-    {
-        // The window that the worker and the pop-ups call back (DoneWebService, MsgBack).
-        std::function<QObject*()> form;
-
-        // The open board window (gBarForm) and the flag it clears when it goes back to the ticker;
-        // unloadBoardWindow also sets gBarForm to none. The same for the browser window.
-        std::function<bool()> hasBoardWindow;
-        std::function<bool()> Bar;
-        std::function<void()> unloadBoardWindow;
-        std::function<bool()> hasBrowserWindow;
-        std::function<bool()> Browser;
-        std::function<void()> unloadBrowserWindow;
-
-        // The marquee lines mqMarquee(1 to UBound), each tagged "Reference=<object position from 1>"
-        // in the window's module, entry moduleIndex() of gModules. A hole gives nullptr.
-        std::function<int()> marqueeUBound;
-        std::function<MsgScroller*(int k)> marquee;
-        std::function<QString(int k)> marqueeTag;
-        std::function<int()> moduleIndex;
-
-        // The tray icon's balloon (oNotifex.ShowBalloon).
-        std::function<void(int Icon, const QString& Text, const QString& Title, int Milliseconds)> ShowBalloon;
-    };
+    // It reads form, the marquee lines, moduleObjects, the board and browser windows and ShowBalloon.
+    using Window = TickerWindow;
 
     struct Services
     {

@@ -105,13 +105,13 @@ protected:
             GameInfo::Window{[] { return gBoard; }, [] { return gModules.at(0).Objects; },
                              [this](int index) { return index == 1 && labelShown ? label.get() : nullptr; }});
         BoardCycle::Window window{
-            [this] { return &form; },
-            [this] { return tags.empty() ? 0 : tags.rbegin()->first; },
-            [this](int k) { return tags.count(k) ? tags.at(k) : QString(); },
-            [this](int k) { return lines.count(k) ? lines.at(k).get() : nullptr; },
-            [] { return gModules.at(0).Objects; },
-            [this] { return bar; },
-            [this] { boardHandedOver.append(gBoard.size()); },
+            .form = [this] { return &form; },
+            .marqueeUBound = [this] { return tags.empty() ? 0 : tags.rbegin()->first; },
+            .marquee = [this](int k) { return lines.count(k) ? lines.at(k).get() : nullptr; },
+            .marqueeTag = [this](int k) { return tags.count(k) ? tags.at(k) : QString(); },
+            .moduleObjects = [] { return gModules.at(0).Objects; },
+            .Bar = [this] { return bar; },
+            .boardToBarForm = [this] { boardHandedOver.append(gBoard.size()); },
         };
         BoardCycle::Services services{
             [this] { return std::make_unique<FakeWorker>(log); },

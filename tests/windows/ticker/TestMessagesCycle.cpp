@@ -235,20 +235,19 @@ public:
     MessagesCycle::Window describe()
     {
         return {
-            [this] { return form(); },
-            [this] { return hasBoardWindow(); },
-            [this] { return Bar(); },
-            [this] { unloadBoardWindow(); },
-            [this] { return hasBrowserWindow(); },
-            [this] { return Browser(); },
-            [this] { unloadBrowserWindow(); },
-            [this] { return marqueeUBound(); },
-            [this](int k) { return marquee(k); },
-            [this](int k) { return marqueeTag(k); },
-            [this] { return moduleIndex(); },
-            [this](int Icon, const QString& Text, const QString& Title, int Milliseconds) {
-                ShowBalloon(Icon, Text, Title, Milliseconds);
-            },
+            .form = [this] { return form(); },
+            .marqueeUBound = [this] { return marqueeUBound(); },
+            .marquee = [this](int k) { return marquee(k); },
+            .marqueeTag = [this](int k) { return marqueeTag(k); },
+            .moduleObjects = [] { return gModules.isEmpty() ? QList<ModuleObject>() : gModules[0].Objects; },
+            .hasBoardWindow = [this] { return hasBoardWindow(); },
+            .Bar = [this] { return Bar(); },
+            .unloadBoardWindow = [this] { unloadBoardWindow(); },
+            .hasBrowserWindow = [this] { return hasBrowserWindow(); },
+            .Browser = [this] { return Browser(); },
+            .unloadBrowserWindow = [this] { unloadBrowserWindow(); },
+            .ShowBalloon = [this](int Icon, const QString& Text, const QString& Title,
+                                  int Milliseconds) { ShowBalloon(Icon, Text, Title, Milliseconds); },
         };
     }
 
@@ -270,7 +269,6 @@ public:
     int marqueeUBound() const { return int(lines.size()); }
     MsgScroller* marquee(int k) const { return k >= 1 && k <= int(lines.size()) ? lines[k - 1].get() : nullptr; }
     QString marqueeTag(int k) const { return tags.value(k - 1); }
-    int moduleIndex() const { return 0; }
     void ShowBalloon(int Icon, const QString& Text, const QString& Title, int Milliseconds)
     {
         balloons.push_back({Icon, Text, Title, Milliseconds});
