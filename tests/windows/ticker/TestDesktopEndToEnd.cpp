@@ -132,7 +132,9 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        // The web engine's own library, built without the sanitizer, frees a closed page's parts
+        // through a base type of another size; that is not this program's code.
+        env.insert("ASAN_OPTIONS", "detect_leaks=0:new_delete_type_mismatch=0");
         return env;
     }
 
