@@ -85,6 +85,21 @@ bool isNamespaceDeclaration(const pugi::xml_attribute& a)
     return name == "xmlns" || name.starts_with("xmlns:");
 }
 
+// Copies an element under `parent`, carrying the namespace declarations in scope; the nearest
+// one of each prefix wins.
+pugi::xml_node copyWithNamespaces(pugi::xml_node parent, const pugi::xml_node& element)
+{
+    pugi::xml_node copy = parent.append_copy(element);
+    for (pugi::xml_node up = element.parent(); up && up.type() == pugi::node_element; up = up.parent()) {
+        for (const pugi::xml_attribute& a : up.attributes()) {
+            if (isNamespaceDeclaration(a) && !copy.attribute(a.name())) {
+                copy.append_copy(a);
+            }
+        }
+    }
+    return copy;
+}
+
 // Iterative, so a deeply nested answer cannot exhaust the stack.
 void collectText(const pugi::xml_node& top, std::string& out)
 {
@@ -236,16 +251,7 @@ QString XmlNode::xml() const
         return n ? printNode(n) : QString();
     }
     pugi::xml_document scratch;
-    pugi::xml_node copy = scratch.append_copy(n);
-    // Carry the namespace declarations in scope; the nearest one of each prefix wins.
-    for (pugi::xml_node up = n.parent(); up && up.type() == pugi::node_element; up = up.parent()) {
-        for (const pugi::xml_attribute& a : up.attributes()) {
-            if (isNamespaceDeclaration(a) && !copy.attribute(a.name())) {
-                copy.append_copy(a);
-            }
-        }
-    }
-    return printNode(copy);
+    return printNode(copyWithNamespaces(scratch, n));
 }
 
 XmlNode XmlNode::firstChild() const
@@ -295,7 +301,24 @@ bool XmlDocument::loadXML(const QByteArray& utf8)
         doc->load_buffer(utf8.constData(), static_cast<size_t>(utf8.size()), kParseFlags, pugi::encoding_utf8);
     m_loaded = result && hasOneRootElement(*doc);
     m_doc = m_loaded ? std::move(doc) : std::make_shared<pugi::xml_document>();
+    m_source.clear();
     return m_loaded;
+}
+
+XmlDocument XmlDocument::fromElement(const XmlNode& element, const QString& wrapper)
+{
+    XmlDocument out;
+    const pugi::xml_node n = XmlNode::Impl::node(element);
+    if (n.type() != pugi::node_element) {
+        return out;
+    }
+    pugi::xml_node parent = *out.m_doc;
+    if (!wrapper.isEmpty()) {
+        parent = parent.append_child(wrapper.toUtf8().constData());
+    }
+    copyWithNamespaces(parent, n);
+    out.m_loaded = true;
+    return out;
 }
 
 XmlNode XmlDocument::node() const

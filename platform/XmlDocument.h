@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -61,8 +62,18 @@ public:
     bool loadXML(const QString& text);
     bool loadXML(const QByteArray& utf8);
 
+    // A document holding a copy of `element` (with the namespace declarations in scope) as its
+    // root, or, with a wrapper name, as the only child of a new root of that name. The tree is
+    // copied, not printed and parsed again, so every text stays as it was read.
+    static XmlDocument fromElement(const XmlNode& element, const QString& wrapper = QString());
+
     // The document node; null before a successful load.
     XmlNode node() const;
+
+    // The text the document was made from, when its maker keeps it (a result document keeps the
+    // whole answer it came in, so it can be passed on as the server wrote it).
+    QByteArray sourceText() const { return m_source; }
+    void setSourceText(const QByteArray& text) { m_source = text; }
 
     QString xml() const { return node().xml(); }
     XmlNode firstChild() const { return node().firstChild(); }
@@ -71,4 +82,5 @@ public:
 private:
     std::shared_ptr<pugi::xml_document> m_doc;
     bool m_loaded = false;
+    QByteArray m_source;
 };

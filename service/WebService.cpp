@@ -178,25 +178,32 @@ SoapAnswer ReadSoapAnswer(const QByteArray& Reply, bool StatusOk)
         return {};
     }
     if (const XmlNode fault = childElement(body, "Fault")) {
-        return {SoapAnswer::Kind::Fault, fault};
+        return {SoapAnswer::Kind::Fault, fault, Reply};
     }
     if (!StatusOk) {
         return {};
     }
-    return {SoapAnswer::Kind::Body, body};
+    return {SoapAnswer::Kind::Body, body, Reply};
+}
+
+std::optional<XmlDocument> SoapResultDocument(const SoapAnswer& Answer, bool FaultAsError)
+{
+    XmlDocument document;
+    if (Answer.kind == SoapAnswer::Kind::Body) {
+        document = XmlDocument::fromElement(Answer.element);
+    } else if (Answer.kind == SoapAnswer::Kind::Fault && FaultAsError) {
+        document = XmlDocument::fromElement(Answer.element, QStringLiteral("Error"));
+    }
+    if (!document.node()) {
+        return std::nullopt;
+    }
+    document.setSourceText(Answer.text);
+    return document;
 }
 
 QString AnswerText(const SoapAnswer& Answer)
 {
-    switch (Answer.kind) {
-    case SoapAnswer::Kind::Body:
-        return Answer.element.xml();
-    case SoapAnswer::Kind::Fault:
-        return QStringLiteral("<Error>") + Answer.element.xml() + QStringLiteral("</Error>");
-    case SoapAnswer::Kind::None:
-        break;
-    }
-    return {};
+    return Answer.kind == SoapAnswer::Kind::None ? QString() : QString::fromUtf8(Answer.text);
 }
 
 std::optional<XmlDocument> CallWebService(const QString& EndPoint, const QString& Namespace, const QString& Method,
@@ -207,14 +214,7 @@ std::optional<XmlDocument> CallWebService(const QString& EndPoint, const QString
     Pump::pumpMessages();
     const SoapAnswer answer = SendSoapRequest(endPoint, Namespace, Method, Args, ProgramInternetSettings());
     Pump::pumpMessages();
-    if (answer.kind != SoapAnswer::Kind::Body) {
-        return std::nullopt;
-    }
-    XmlDocument document;
-    if (!document.loadXML(answer.element.xml())) {
-        return std::nullopt;
-    }
-    return document;
+    return SoapResultDocument(answer, false);
 }
 
 bool CallSignup()

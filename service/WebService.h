@@ -27,6 +27,7 @@ struct SoapAnswer
     };
     Kind kind = Kind::None;
     XmlNode element;
+    QByteArray text; // the whole answer, as the server wrote it
 };
 
 // The SOAP 1.1 request: the method element declares Namespace as its default namespace and
@@ -41,9 +42,15 @@ SoapAnswer SendSoapRequest(const QString& EndPoint, const QString& Namespace, co
 // Reads a reply's text: its SOAP Body element, its Fault element, or nothing. A Body counts only
 // when the reply came with a success status.
 SoapAnswer ReadSoapAnswer(const QByteArray& Reply, bool StatusOk);
-// The text the worker hands its client: the Body's markup, a Fault's inside an "Error" element,
-// empty for no answer.
+// The text the worker hands its client: the whole answer as the server wrote it, which the client
+// reads again with ReadSoapAnswer; empty for no answer.
 QString AnswerText(const SoapAnswer& Answer);
+
+// The document a caller gets for an answer: a copy of its Body element, or, with FaultAsError, a
+// root "Error" holding a copy of its Fault; none otherwise. The element is copied, not printed and
+// parsed again, so every text stays as the server wrote it; the document keeps the answer's text.
+std::optional<XmlDocument> SoapResultDocument(const SoapAnswer& Answer, bool FaultAsError);
+
 // Calls Method at EndPoint ("%Domain%" in it, any case, becomes gServerDomain) with the program's
 // Internet settings. The document holds the answer's SOAP Body element; none for a fault, an
 // answer that is no SOAP message, or no answer at all.

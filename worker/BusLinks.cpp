@@ -52,7 +52,11 @@ void BusFormLink::DoneFileAttributes(qint32 Size, const QDateTime& Date, const Q
 
 void BusFormLink::DoneWebService(const XmlDocument* Document, const QString& Caption)
 {
-    proxy().DoneWebService(Document ? Document->xml() : QString(), Caption).waitForFinished();
+    // The answer as the server wrote it: printing the document again would change its texts.
+    const QString text = !Document                          ? QString()
+                         : Document->sourceText().isEmpty() ? Document->xml()
+                                                            : QString::fromUtf8(Document->sourceText());
+    proxy().DoneWebService(text, Caption).waitForFinished();
 }
 
 BusProgressLink::BusProgressLink(const QDBusConnection& bus, const QString& client, const QString& path)

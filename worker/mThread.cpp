@@ -49,16 +49,7 @@ std::optional<XmlDocument> InvokeWebService(const QString& url, const QString& n
     if (!args) {
         return std::nullopt;
     }
-    const SoapAnswer answer = SendSoapRequest(url, namespace_, method, *args, settings);
-    const QString text = AnswerText(answer);
-    if (text.isEmpty()) {
-        return std::nullopt;
-    }
-    XmlDocument document;
-    if (!document.loadXML(text)) {
-        return std::nullopt;
-    }
-    return document;
+    return SoapResultDocument(SendSoapRequest(url, namespace_, method, *args, settings), true);
 }
 
 namespace mThread {

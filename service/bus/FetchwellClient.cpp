@@ -3,6 +3,7 @@
 #include "CallByName.h"
 #include "ClassRegistry.h"
 #include "FetchwellIdentity.h"
+#include "WebService.h"
 #include "XmlDocument.h"
 
 #include "FetchwellClientAdaptor.h"
@@ -215,8 +216,9 @@ void FetchwellRoute::DoneWebService(const QString& document, const QString& capt
     if (!impl) {
         return;
     }
-    XmlDocument loaded;
-    const XmlDocument* result = !document.isEmpty() && loaded.loadXML(document) ? &loaded : nullptr;
+    // The worker passes the answer on as it came; it is read here as the worker read it.
+    const std::optional<XmlDocument> loaded = SoapResultDocument(ReadSoapAnswer(document.toUtf8(), true), true);
+    const XmlDocument* result = loaded ? &*loaded : nullptr;
     impl->deliver({QVariant::fromValue(result), caption}, "DoneWebService");
 }
 

@@ -155,6 +155,20 @@ TEST_F(WebServiceTest, TheDocumentHoldsTheAnswersBodyElement)
     EXPECT_EQ(body.firstChild().firstChild().text(), "ok");
 }
 
+TEST_F(WebServiceTest, TheDocumentKeepsTheAnswersTextsAsWritten)
+{
+    answerWith(200, kEnvelopeStart +
+                        "<getNewsHeadLinesResponse xmlns=\"http://ws.example/Common\"><a>one&#13;two</a>"
+                        "<b>&#32;&#32;</b></getNewsHeadLinesResponse>" +
+                        kEnvelopeEnd);
+    const std::optional<XmlDocument> doc =
+        CallWebService(DK_PATH + "/Common.asmx", "http://ws.example/Common", "getNewsHeadLines", {});
+    ASSERT_TRUE(doc.has_value());
+    const XmlNode response = doc->firstChild().firstChild();
+    EXPECT_EQ(response.firstChild().text(), "one\rtwo");
+    EXPECT_EQ(response.firstChild().nextSibling().text(), "  ");
+}
+
 TEST_F(WebServiceTest, AnEndPointWithTheDomainMarkerGoesToTheServerDomain)
 {
     answerWith(200, answer("Signup"));

@@ -5,6 +5,7 @@
 #include "TestPackage.h"
 #include "TestSupport.h"
 #include "WorkerTestSupport.h"
+#include "XmlDocument.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -60,6 +61,23 @@ signals:
 
 private:
     int m_value = -1;
+};
+
+// A window that keeps the texts of the answer's result elements, read during the callback.
+class TextWindow : public QObject
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE void DoneWebService(const XmlDocument* Document, QString&)
+    {
+        called = true;
+        const XmlNode response = Document ? Document->firstChild().firstChild() : XmlNode();
+        for (const XmlNode& child : response.childNodes()) {
+            texts.push_back(child.text());
+        }
+    }
+    bool called = false;
+    std::vector<QString> texts;
 };
 
 uint workerPid()
@@ -120,6 +138,25 @@ TEST_F(FetchwellTest, WebServiceCallIsAnsweredByTheWorker)
     EXPECT_TRUE(window.calls[0].args[0].toString().contains("getBoardResult"));
     EXPECT_EQ(window.calls[0].args[1].toString(), "Board");
     EXPECT_NE(workerPid(), 0u);
+}
+
+TEST_F(FetchwellTest, TheAnswerReachesTheClientAsTheServerWroteIt)
+{
+    // Printed and parsed again, a carriage return came back as a line feed and a text of
+    // spaces alone disappeared.
+    server.onPost("/svc/Common.asmx", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(kEnvelopeStart +
+                            "<getBoardResponse xmlns=\"http://ws.example/Common\"><a>one&#13;two</a><b>&#32;&#32;</b>"
+                            "<c>&#13;&#10;</c></getBoardResponse></soap:Body></soap:Envelope>",
+                        "text/xml; charset=utf-8");
+    });
+    TextWindow texts;
+    auto worker = FetchwellThread::create();
+    worker->setForm(&texts);
+    worker->WebServiceConnect(server.url("/svc/Common.asmx"), "http://ws.example/Common", "getBoard", "");
+    ASSERT_TRUE(waitFor([&] { return texts.called; }));
+    const std::vector<QString> expected = {"one\rtwo", "  ", "\r\n"};
+    EXPECT_EQ(texts.texts, expected);
 }
 
 TEST_F(FetchwellTest, DownloadDrivesTheClientsProgressObject)
