@@ -14,6 +14,9 @@ struct TransferLimits
     qint64 downloadBytes = qint64(96) * 1024 * 1024;
     // The unpacked data of one package (its U): a module's skins and sounds, or a version's programs.
     qint64 unpackedBytes = qint64(160) * 1024 * 1024;
+    // One callback's text on the bus, well below the 128 MiB the bus protocol carries at most;
+    // the worker sends the failure callback in place of a larger one.
+    qint64 callbackBytes = qint64(64) * 1024 * 1024;
 
     // Total time of one request by kind; the no-data time-out of InternetSettings applies as well.
     std::chrono::milliseconds pageDeadline{std::chrono::minutes(2)};

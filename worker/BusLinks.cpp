@@ -1,5 +1,6 @@
 #include "BusLinks.h"
 
+#include "TransferLimits.h"
 #include "XmlDocument.h"
 
 #include "FetchwellClientProxy.h"
@@ -16,6 +17,16 @@ constexpr int kNoTimeout = INT_MAX;
 
 const QString kProgressInterface = QStringLiteral("org.oddmark.Fetchwell.Progress");
 const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+
+// The length of a text in UTF-8, as it travels on the bus.
+qint64 utf8Size(QStringView text)
+{
+    qint64 size = 0;
+    for (const QChar c : text) {
+        size += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : c.isSurrogate() ? 2 : 3;
+    }
+    return size;
+}
 
 } // namespace
 
@@ -34,20 +45,51 @@ OrgOddmarkFetchwellClientInterface& BusFormLink::proxy()
     return *m_proxy;
 }
 
+bool BusFormLink::clientIsThere() const
+{
+    QDBusMessage ask =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    ask << m_client;
+    const QDBusMessage reply = m_bus.call(ask);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           reply.arguments().first().toBool();
+}
+
+void BusFormLink::deliver(qint64 textBytes, const std::function<QDBusPendingCall()>& callback,
+                          const std::function<QDBusPendingCall()>& failure)
+{
+    if (textBytes <= transferLimits().callbackBytes) {
+        QDBusPendingCall call = callback();
+        call.waitForFinished();
+        if (!call.isError()) {
+            return;
+        }
+    }
+    if (clientIsThere()) {
+        failure().waitForFinished();
+    }
+}
+
 void BusFormLink::DoneURL(const QString& Text, const QString& Caption)
 {
-    proxy().DoneURL(Text, Caption).waitForFinished();
+    deliver(
+        utf8Size(Text), [&] { return proxy().DoneURL(Text, Caption); },
+        [&] { return proxy().DoneURL(QString(), Caption); });
 }
 
 void BusFormLink::DoneDownload(bool Result, const QString& Caption)
 {
-    proxy().DoneDownload(Result, Caption).waitForFinished();
+    deliver(
+        0, [&] { return proxy().DoneDownload(Result, Caption); }, [&] { return proxy().DoneDownload(false, Caption); });
 }
 
 void BusFormLink::DoneFileAttributes(qint32 Size, const QDateTime& Date, const QString& Caption)
 {
     const QString date = Date.isValid() ? Date.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) : QString();
-    proxy().DoneFileAttributes(Size, date, Caption).waitForFinished();
+    deliver(
+        0, [&] { return proxy().DoneFileAttributes(Size, date, Caption); },
+        [&] { return proxy().DoneFileAttributes(0, QString(), Caption); });
 }
 
 void BusFormLink::DoneWebService(const XmlDocument* Document, const QString& Caption)
@@ -56,7 +98,9 @@ void BusFormLink::DoneWebService(const XmlDocument* Document, const QString& Cap
     const QString text = !Document                          ? QString()
                          : Document->sourceText().isEmpty() ? Document->xml()
                                                             : QString::fromUtf8(Document->sourceText());
-    proxy().DoneWebService(text, Caption).waitForFinished();
+    deliver(
+        utf8Size(text), [&] { return proxy().DoneWebService(text, Caption); },
+        [&] { return proxy().DoneWebService(QString(), Caption); });
 }
 
 BusProgressLink::BusProgressLink(const QDBusConnection& bus, const QString& client, const QString& path)

@@ -3,14 +3,18 @@
 #include "ClientLinks.h"
 
 #include <QDBusConnection>
+#include <QDBusPendingCall>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class OrgOddmarkFetchwellClientInterface;
 
 // The Form of a worker object: an object on the client's bus connection. Each callback waits
-// for the client to return, however long it takes; a client that is gone fails at once.
+// for the client to return, however long it takes; a client that is gone fails at once. A
+// callback the bus refuses (too large, or any other error while the client is still there)
+// becomes the request's failure callback, so the client never waits for nothing.
 class BusFormLink : public FormLink
 {
 public:
@@ -25,6 +29,11 @@ public:
 private:
     // Made on first use, on the thread that calls back.
     OrgOddmarkFetchwellClientInterface& proxy();
+    // Sends the callback unless its text is too large for the bus, and the failure callback when
+    // that did not reach a client that is still there.
+    void deliver(qint64 textBytes, const std::function<QDBusPendingCall()>& callback,
+                 const std::function<QDBusPendingCall()>& failure);
+    bool clientIsThere() const;
 
     QDBusConnection m_bus;
     QString m_client;

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -16,6 +17,8 @@ namespace {
 
 // How long the worker stays without objects before it ends.
 constexpr int kLingerMs = 30000;
+// How often the worker checks that its bus connection is still open.
+constexpr int kBusCheckMs = 500;
 
 } // namespace
 
@@ -55,6 +58,14 @@ int RunServer()
         // As a self-registering server does: the class registry names the program that runs.
         RegisterServer();
         QObject::connect(&factory, &Factory::idle, qApp, &QCoreApplication::quit);
+        // Without its bus the worker can neither be reached nor learn that its clients left.
+        QTimer busWatch;
+        QObject::connect(&busWatch, &QTimer::timeout, qApp, [&bus] {
+            if (!bus.isConnected()) {
+                QCoreApplication::exit(1);
+            }
+        });
+        busWatch.start(kBusCheckMs);
         result = QCoreApplication::exec();
         bus.unregisterService(Fetchwell::kBusName);
         bus.unregisterObject(Fetchwell::kFactoryPath);

@@ -159,6 +159,41 @@ TEST_F(FetchwellTest, TheAnswerReachesTheClientAsTheServerWroteIt)
     EXPECT_EQ(texts.texts, expected);
 }
 
+TEST(FetchwellBus, TheWorkerEndsWhenItsBusGoes)
+{
+    QProcess daemon;
+    daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+    ASSERT_TRUE(daemon.waitForStarted());
+    ASSERT_TRUE(waitFor([&] { return daemon.canReadLine(); }));
+    const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+
+    QProcess worker;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
+    worker.setProcessEnvironment(environment);
+    worker.start(QStringLiteral(FETCHWELL_PROGRAM), {});
+    ASSERT_TRUE(worker.waitForStarted());
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(address, "private-bus");
+        ASSERT_TRUE(waitFor([&] { return bus.interface()->isServiceRegistered(Fetchwell::kBusName).value(); }));
+        // An object keeps the worker from its idle end, and its client cannot be seen to leave
+        // once the bus is gone.
+        const QDBusMessage made = bus.call(QDBusMessage::createMethodCall(
+            Fetchwell::kBusName, Fetchwell::kFactoryPath, "org.oddmark.Fetchwell.Factory", "CreateThread"));
+        ASSERT_EQ(made.type(), QDBusMessage::ReplyMessage);
+    }
+    QDBusConnection::disconnectFromBus("private-bus");
+
+    daemon.kill();
+    daemon.waitForFinished();
+    const bool ended = worker.waitForFinished(10000);
+    EXPECT_TRUE(ended);
+    if (!ended) {
+        worker.kill();
+        worker.waitForFinished();
+    }
+}
+
 TEST_F(FetchwellTest, DownloadDrivesTheClientsProgressObject)
 {
     QTemporaryDir dir;
