@@ -1,6 +1,6 @@
 // A service reply's way from the server's text to a parsed list: the SOAP answer the worker reads,
 // the text it hands its client, the client's document, then one of the result parsers (chosen
-// by the first byte). Bit 3 of that byte skips the envelope: the input is the worker's text.
+// by the first byte). Bit 3 of that byte skips the worker: the input is the text it sends.
 #include "BoardParsers.h"
 #include "FeedParsers.h"
 #include "FuzzInput.h"
@@ -9,6 +9,8 @@
 #include "WebService.h"
 #include "XmlDocument.h"
 
+#include <optional>
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in(data, size);
@@ -16,26 +18,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray reply = in.rest();
 
     QString text;
+    std::optional<XmlDocument> worker;
     if (choice & 0x08) {
         text = QString::fromUtf8(reply);
     } else {
         const SoapAnswer answer = ReadSoapAnswer(reply, choice & 0x10);
         text = AnswerText(answer);
         fuzzCheck(text.isEmpty() == (answer.kind == SoapAnswer::Kind::None), "an answer has text");
+        worker = SoapResultDocument(answer, true);
+        fuzzCheck(worker.has_value() == (answer.kind != SoapAnswer::Kind::None), "an answer makes a document");
     }
     if (text.isEmpty())
         return 0;
 
-    // The worker loads the text and sends the document's markup; the client loads that again.
-    XmlDocument worker;
-    if (!worker.loadXML(text)) {
-        fuzzCheck(choice & 0x08, "the worker loads the markup of an answer element");
+    // The client reads the worker's text as the worker read the reply.
+    const std::optional<XmlDocument> read = SoapResultDocument(ReadSoapAnswer(text.toUtf8(), true), true);
+    if (!read) {
+        fuzzCheck(choice & 0x08, "the client reads the answer the worker sent");
         return 0;
     }
-    const QString sent = worker.xml();
-    XmlDocument client;
-    fuzzCheck(client.loadXML(sent), "the client loads what the worker sent");
-    fuzzCheckEqual(client.xml(), sent, "a document's markup loads into the same markup");
+    const XmlDocument& client = *read;
+    if (worker) {
+        fuzzCheckEqual(client.xml(), worker->xml(), "the client's document is the worker's");
+    }
 
     qsizetype rows = 0;
     switch (choice % 8) {
