@@ -71,6 +71,11 @@ int32_t BlendColor(int32_t Color1, int32_t Color2, int16_t Percent)
 QString GetVolumeSerial()
 {
     const QString folder = gAppPath.isEmpty() ? QCoreApplication::applicationDirPath() : gAppPath;
-    const QString hex = QString::number(VolumeInfo::serialNumber(folder), 16).toUpper();
+    return FormatVolumeSerial(VolumeInfo::serialNumber(folder));
+}
+
+QString FormatVolumeSerial(quint32 Serial)
+{
+    const QString hex = QString::number(Serial, 16).toUpper();
     return hex.left(4) + QLatin1Char('-') + hex.right(4);
 }

@@ -14,6 +14,10 @@ bool FileExists(const QString& Path);
 // The colour Percent per cent of the way from Color1 to Color2 (red in the lowest byte).
 int32_t BlendColor(int32_t Color1, int32_t Color2, int16_t Percent);
 
-// Serial of the volume holding the program folder as "XXXX-XXXX" (first and last four
-// upper-case hexadecimal digits); "0-0" when it cannot be read.
+// Serial of the volume holding the program folder in FormatVolumeSerial's form; "0-0" when it
+// cannot be read.
 QString GetVolumeSerial();
+
+// The serial's upper-case hexadecimal digits without leading zeros: the first four, "-", the last
+// four. Fewer than eight digits overlap ("ABCD-CDEF"); 0 gives "0-0".
+QString FormatVolumeSerial(quint32 Serial);

@@ -63,6 +63,12 @@ void KillTimer(qint32 idEvent)
     }
 }
 
+bool TimerRuns(qint32 idEvent)
+{
+    const QTimer* timer = threadTimers().running.value(idEvent);
+    return timer && timer->isActive();
+}
+
 void TimerProc(qint32 idEvent)
 {
     const std::shared_ptr<CTimer> timer = FindTimer(idEvent);

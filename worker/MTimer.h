@@ -16,6 +16,8 @@ namespace MTimer {
 // cannot start.
 qint32 SetTimer(qint32 interval);
 void KillTimer(qint32 idEvent);
+// Whether a timer of the calling thread with that ID still runs.
+bool TimerRuns(qint32 idEvent);
 // A tick: raises the registered timer's event, or its collection's; kills a timer that is no
 // longer registered.
 void TimerProc(qint32 idEvent);

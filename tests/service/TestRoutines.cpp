@@ -91,6 +91,21 @@ TEST(ShellOpen, OpensOnlyWebAddresses)
     EXPECT_EQ(opened[1].host(), "example.com");
 }
 
+TEST(FormatVolumeSerial, GivesTheFirstAndLastFourDigits)
+{
+    struct Case
+    {
+        quint32 serial;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0x1A2B3C4D, "1A2B-3C4D"}, {0xABCDEF, "ABCD-CDEF"}, {0, "0-0"}, {0x0000BEEF, "BEEF-BEEF"}, {0xF, "F-F"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FormatVolumeSerial(c.serial), c.expected) << c.serial;
+    }
+}
+
 TEST(GetVolumeSerial, GivesTwoHexGroups)
 {
     QTemporaryDir dir;

@@ -83,9 +83,14 @@ TEST(CTimerTest, ARunningTimerOutlivesItsOwnersReference)
     EXPECT_TRUE(weak.expired());
 }
 
-TEST(CTimerTest, ATickForAnUnregisteredTimerIsIgnored)
+TEST(CTimerTest, ATickForAnUnregisteredTimerKillsThatTimer)
 {
     EXPECT_NO_THROW(MTimer::TimerProc(987654));
+    // A thread timer that no CTimer registered: its first tick finds no owner and stops it.
+    const qint32 id = MTimer::SetTimer(10);
+    ASSERT_NE(id, 0);
+    ASSERT_TRUE(MTimer::TimerRuns(id));
+    EXPECT_TRUE(QTest::qWaitFor([id] { return !MTimer::TimerRuns(id); }, 2000));
 }
 
 TEST(CTimersTest, AddNumbersTheTimersAndTheirTicksCarryTheNumber)
