@@ -3,7 +3,13 @@
 #include "ModuleObjects.h"
 #include "mMain.h"
 
+#include <QPointer>
+
 namespace ModuleFetch {
+namespace {
+// The module id of a cache entry whose request was dropped; no window looks for it.
+constexpr int32_t kUnfetched = -1;
+} // namespace
 
 void Load(QObject* Form, int16_t Module, qsizetype& ModuleIndex, BusyFlag& ModuleBusy,
           const WorkerFactory& createWorker)
@@ -14,7 +20,12 @@ void Load(QObject* Form, int16_t Module, qsizetype& ModuleIndex, BusyFlag& Modul
         return;
     }
     ModuleIndex = AddModuleEntry(Module);
+    const qsizetype entry = ModuleIndex;
     ModuleBusy = true;
+    // The window may be deleted while it waits (a second click on the ticker's board tab deletes
+    // the first board window): its flag goes with it, and no answer reaches it any more.
+    const QPointer<QObject> form(Form);
+    const QMetaObject::Connection gone = QObject::connect(Form, &QObject::destroyed, [] { WaitLoop::wake(); });
     std::unique_ptr<WebServiceWorker> worker = createWorker ? createWorker() : createFetchwellWorker();
     worker->setForm(Form);
     worker->setCaption(QStringLiteral("Module"));
@@ -22,7 +33,12 @@ void Load(QObject* Form, int16_t Module, qsizetype& ModuleIndex, BusyFlag& Modul
                               QStringLiteral("getObjectsByModule"),
                               QStringLiteral("pModule~") + QString::number(Module));
     // No time-out: a worker that dies still calls back with no document.
-    WaitLoop::waitUntil([&ModuleBusy] { return !ModuleBusy; });
+    WaitLoop::waitUntil([&form, &ModuleBusy] { return !form || !ModuleBusy; });
+    QObject::disconnect(gone);
+    if (!form && entry < gModules.size() && gModules[entry].Objects.isEmpty()) {
+        // Nobody fills this entry now: the next window of the module asks again.
+        gModules[entry].ModuleID = kUnfetched;
+    }
 }
 
 void Done(const XmlDocument* Document, const QString& Caption, qsizetype ModuleIndex, BusyFlag& ModuleBusy)

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -282,6 +283,32 @@ TEST_F(BoardWindowTest, DeadWorkerDuringTheLoadGivesAnEmptyWindow)
     EXPECT_EQ(board->gameInfo().GameIndex(), 0);
     board->close();
     EXPECT_TRUE(ticker->isVisible());
+}
+
+TEST_F(BoardWindowTest, AWindowDeletedWhileItsModuleLoadsEndsTheWaitAndTheNextWindowAsksAgain)
+{
+    // As a second click on the ticker's board tab deletes the first board window: the window goes
+    // before the worker answers, so the answer reaches nobody.
+    QPointer<frmBar> first = new frmBar(frmBar::Services{[this] {
+        QTimer::singleShot(0, [] { delete gBarForm.data(); });
+        return ModuleWorker::factory(log)();
+    }});
+    gBarForm = first.data();
+    // A load that waited on would be stopped by the program's end.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { EndProgram::end(0); });
+    watchdog.start(5000);
+    first->setModule(108);
+    watchdog.stop();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(ends, 0);
+    EndProgram::reset();
+
+    frmBar* second = open();
+    EXPECT_EQ(log.requests.size(), 2);
+    EXPECT_EQ(second->size(), QSize(220, 50));
+    EXPECT_EQ(rowsOf(108), int(std::size(kActions)));
 }
 
 TEST_F(BoardWindowTest, OnlyItsOwnModuleCallbackActs)
