@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
@@ -50,7 +51,9 @@ private:
 
 void start(QWidget* window)
 {
-    if (!window || !window->isVisible()) {
+    // A handler that ran on (a fade, a modal dialog) may have let the release through: a drag
+    // started now would follow the pointer until some later click.
+    if (!window || !window->isVisible() || !(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
         return;
     }
     if (QWindow* handle = window->windowHandle(); handle && handle->startSystemMove()) {

@@ -2,8 +2,9 @@
 
 class QWidget;
 
-// Drags a window by the pointer as if by its caption, after a left press on it: the window
-// system moves it where it can, otherwise the window follows the pointer until the button is up.
+// Drags a window by the pointer as if by its caption, after a left press on it while the button
+// is still down (else nothing): the window system moves it where it can, otherwise the window
+// follows the pointer until the button is up.
 namespace CaptionDrag {
 
 void start(QWidget* window);

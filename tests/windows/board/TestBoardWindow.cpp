@@ -246,6 +246,23 @@ TEST_F(BoardWindowTest, CloseEndsTheProgramOnceThroughTheTicker)
     EXPECT_EQ(ends, 1);
 }
 
+TEST_F(BoardWindowTest, TheWindowIsDraggedOnlyWhileTheButtonIsStillDown)
+{
+    frmBar* board = open();
+    const auto dragging = [board] { return board->findChild<QObject*>("CaptionDrag") != nullptr; };
+
+    // The page's fades let the button's release through before the drag would start.
+    board->Form_MouseMove(inside(208));
+    board->Form_MouseDown(Qt::LeftButton);
+    EXPECT_EQ(board->gameInfo().GameIndex(), 1);
+    EXPECT_FALSE(dragging());
+
+    QTest::mousePress(board->windowHandle(), Qt::LeftButton, {}, inside(208));
+    EXPECT_EQ(board->gameInfo().GameIndex(), 2);
+    EXPECT_TRUE(dragging());
+    QTest::mouseRelease(board->windowHandle(), Qt::LeftButton, {}, inside(208));
+}
+
 TEST_F(BoardWindowTest, NewRecordsUnderTheShownGame)
 {
     frmBar* board = open();
