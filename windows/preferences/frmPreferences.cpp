@@ -509,34 +509,37 @@ void frmPreferences::loadGeneral()
     m_general = generalFromControls();
 }
 
+std::array<frmPreferences::SportBox, 19> frmPreferences::sportBoxes() const
+{
+    return {{
+        {"Football", chkFootball, "1"},
+        {"NFL", chkNFL, "1"},
+        {"NCAA", chkNCAA, "1"},
+        {"AFL", chkAFL, "1"},
+        {"CFL", chkCFL, "1"},
+        {"EFL", chkEFL, "1"},
+        {"Basketball", chkBasketball, "1"},
+        {"NBA", chkNBA, "1"},
+        {"NBCA", chkNBCA, "1"},
+        {"WNBA", chkWNBA, "1"},
+        {"WNBCA", chkWNBCA, "1"},
+        {"Baseball", chkBaseball, "1"},
+        {"MLB", chkMLB, "1"},
+        {"CLB", chkCLB, "1"},
+        {"Hockey", chkHockey, "1"},
+        {"NHL", chkNHL, "1"},
+        {"NHCL", chkNHCL, "1"},
+        {"Soccer", chkSoccer, "0"},
+        {"Other", chkOther, "0"},
+    }};
+}
+
 void frmPreferences::loadSports()
 {
     const Cini ini = settings("Sports");
-    // Each sport comes before its leagues, so its click handler sees them after it.
-    const std::pair<const char*, ValueCheckBox*> boxes[] = {
-        {"Football", chkFootball},
-        {"NFL", chkNFL},
-        {"NCAA", chkNCAA},
-        {"AFL", chkAFL},
-        {"CFL", chkCFL},
-        {"EFL", chkEFL},
-        {"Basketball", chkBasketball},
-        {"NBA", chkNBA},
-        {"NBCA", chkNBCA},
-        {"WNBA", chkWNBA},
-        {"WNBCA", chkWNBCA},
-        {"Baseball", chkBaseball},
-        {"MLB", chkMLB},
-        {"CLB", chkCLB},
-        {"Hockey", chkHockey},
-        {"NHL", chkNHL},
-        {"NHCL", chkNHCL},
-    };
-    for (const auto& [key, box] : boxes) {
-        box->setValue(checkValue(ini, key, "1"));
+    for (const SportBox& sport : sportBoxes()) {
+        sport.box->setValue(checkValue(ini, sport.key, sport.fallback));
     }
-    chkSoccer->setValue(checkValue(ini, "Soccer", "0"));
-    chkOther->setValue(checkValue(ini, "Other", "0"));
 }
 
 void frmPreferences::loadAlertsAndSounds()
@@ -669,32 +672,11 @@ void frmPreferences::cmdAlertsAndSounds_Click()
 
 void frmPreferences::cmdSports_Click()
 {
-    const std::pair<const char*, ValueCheckBox*> boxes[] = {
-        {"Football", chkFootball},
-        {"NFL", chkNFL},
-        {"NCAA", chkNCAA},
-        {"AFL", chkAFL},
-        {"CFL", chkCFL},
-        {"EFL", chkEFL},
-        {"Basketball", chkBasketball},
-        {"NBA", chkNBA},
-        {"NBCA", chkNBCA},
-        {"WNBA", chkWNBA},
-        {"WNBCA", chkWNBCA},
-        {"Baseball", chkBaseball},
-        {"MLB", chkMLB},
-        {"CLB", chkCLB},
-        {"Hockey", chkHockey},
-        {"NHL", chkNHL},
-        {"NHCL", chkNHCL},
-        {"Soccer", chkSoccer},
-        {"Other", chkOther},
-    };
     Cini ini = settings("Sports");
     QHash<QString, int> values;
-    for (const auto& [key, box] : boxes) {
-        ini.SetValue(QString::fromLatin1(key), number(box->value()));
-        values.insert(QString::fromLatin1(key), box->value());
+    for (const SportBox& sport : sportBoxes()) {
+        ini.SetValue(QString::fromLatin1(sport.key), number(sport.box->value()));
+        values.insert(QString::fromLatin1(sport.key), sport.box->value());
     }
     // The start-up's table of terms; here a box counts only when it is checked, not grayed.
     const StartupSettings::SportsCriteria criteria = StartupSettings::BuildSportsCriteria(

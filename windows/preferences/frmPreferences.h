@@ -156,6 +156,12 @@ private:
         bool alertMessage = false;
         bool alertPromotion = false;
     };
+    struct SportBox
+    {
+        const char* key;
+        ValueCheckBox* box;
+        const char* fallback; // what an absent key loads as
+    };
 
     void buildPersonal();
     void buildGeneral();
@@ -167,6 +173,8 @@ private:
     void loadPersonal();
     void loadGeneral();
     void loadSports();
+    // Each sport comes before its leagues, so its click handler sees them after it on load.
+    std::array<SportBox, 19> sportBoxes() const;
     void loadAlertsAndSounds();
     PersonalValues personalFromControls() const;
     GeneralValues generalFromControls() const;
