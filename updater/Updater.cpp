@@ -9,6 +9,7 @@
 #include "Routines.h"
 #include "ServerParameters.h"
 #include "ServerRegistration.h"
+#include "StartupSettings.h"
 #include "frmProgress.h"
 #include "mMain.h"
 
@@ -26,36 +27,6 @@ InternetSettings readInternetSettings()
         gProxyServer = settings.proxyServer;
     }
     return settings;
-}
-
-// The first server in desktop.ini's list whose parameter page names DK_PATH; false when the list
-// ends first.
-bool findServer(const InternetSettings& settings)
-{
-    Cini ini;
-    ini.setFileName(gAppPath + QStringLiteral("/desktop.ini"));
-    ini.setApplicationKey(QStringLiteral("DESKTOP"));
-    for (int n = 1;; ++n) {
-        gServerURL = ini.GetValue(QString::number(n) + QStringLiteral("URL"), QString());
-        if (gServerURL.isEmpty()) {
-            return false;
-        }
-        LoadServerParameters(gServerURL + QStringLiteral("/desktop.asp"), settings);
-        if (!DK_PATH.isEmpty()) {
-            return true;
-        }
-    }
-}
-
-QString domainOf(const QString& url)
-{
-    const qsizetype scheme = url.indexOf(QStringLiteral("://"));
-    if (scheme < 0) {
-        return {};
-    }
-    const qsizetype start = scheme + 3;
-    const qsizetype slash = url.indexOf(u'/', start);
-    return slash < 0 ? url.mid(start) : url.mid(start, slash - start);
 }
 
 } // namespace
@@ -87,11 +58,13 @@ bool Main(const Environment& environment)
 {
     gAppPath = environment.appPath;
     const InternetSettings settings = readInternetSettings();
-    if (!findServer(settings)) {
+    Cini ini;
+    ini.setFileName(gAppPath + QStringLiteral("/desktop.ini"));
+    if (!StartupSettings::FindServer(ini, settings)) {
         MsgBox::show(QStringLiteral("Server cannot be contacted"), QStringLiteral("Oddmark"), MsgBox::Icon::Critical);
         return false;
     }
-    gServerDomain = domainOf(gServerURL);
+    gServerDomain = StartupSettings::ServerDomainOf(gServerURL);
     for (QString* value : {&DK_RESOURCES, &DK_PATH, &DK_WS}) {
         value->replace(QStringLiteral("%domain%"), gServerDomain, Qt::CaseInsensitive);
     }

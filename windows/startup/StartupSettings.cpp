@@ -45,7 +45,7 @@ void ReadInternetSettings(const RegistryHandler& Registry)
     }
 }
 
-bool FindServer(Cini& Ini)
+bool FindServer(Cini& Ini, const InternetSettings& Settings)
 {
     Ini.setApplicationKey(QStringLiteral("DESKTOP"));
     for (int n = 1;; ++n) {
@@ -53,7 +53,7 @@ bool FindServer(Cini& Ini)
         if (gServerURL.isEmpty()) {
             return false;
         }
-        LoadServerParameters(gServerURL + QStringLiteral("/desktop.asp"));
+        LoadServerParameters(gServerURL + QStringLiteral("/desktop.asp"), Settings);
         if (!DK_PATH.isEmpty()) {
             return true;
         }

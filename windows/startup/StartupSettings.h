@@ -32,9 +32,9 @@ bool RegisterPopupLibrary(const QString& ProgramFolder);
 void ReadInternetSettings(const RegistryHandler& Registry);
 
 // Tries the numbered server addresses of section DESKTOP from 1 upward until one serves a page
-// with DK_PATH. False when the list ends first (gServerURL is then empty). Ini's section is left
-// at DESKTOP.
-bool FindServer(Cini& Ini);
+// with DK_PATH, each page asked for with Settings. False when the list ends first (gServerURL is
+// then empty). Ini's section is left at DESKTOP.
+bool FindServer(Cini& Ini, const InternetSettings& Settings = ProgramInternetSettings());
 
 // The host between "://" and the next "/"; empty when the address holds no "://".
 QString ServerDomainOf(const QString& Url);
