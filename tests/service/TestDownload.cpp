@@ -159,20 +159,7 @@ TEST_F(DownloadFileTest, FailuresLeaveTheOldFileAsItWas)
         res.set_content(std::string(req.method == "HEAD" ? 5000 : 2500, 'x'), "application/octet-stream");
     });
     // The transfer announces its own length and breaks off halfway; the HEAD answer gives none.
-    server.onGet("/cut", [](const httplib::Request& req, httplib::Response& res) {
-        if (req.method == "HEAD") {
-            return;
-        }
-        res.set_content_provider(100000, "application/octet-stream",
-                                 [](size_t offset, size_t, httplib::DataSink& sink) {
-                                     if (offset >= 50000) {
-                                         return false;
-                                     }
-                                     const std::string piece(10000, 'c');
-                                     sink.write(piece.data(), piece.size());
-                                     return true;
-                                 });
-    });
+    server.onGet("/cut", TestHttpServer::cutOff());
     server.onGet("/error", [](const httplib::Request&, httplib::Response& res) {
         res.status = 500;
         res.set_content("server error page", "text/html");

@@ -123,6 +123,24 @@ TestHttpServer::Handler TestHttpServer::trickle(int bytes, std::chrono::millisec
     };
 }
 
+TestHttpServer::Handler TestHttpServer::cutOff()
+{
+    return [](const httplib::Request& request, httplib::Response& response) {
+        if (request.method == "HEAD") {
+            return;
+        }
+        response.set_content_provider(100000, "application/octet-stream",
+                                      [](size_t offset, size_t, httplib::DataSink& sink) {
+                                          if (offset >= 50000) {
+                                              return false;
+                                          }
+                                          const std::string piece(10000, 'c');
+                                          sink.write(piece.data(), piece.size());
+                                          return true;
+                                      });
+    };
+}
+
 std::string TestHttpServer::httpDate(const QDateTime& time)
 {
     return QLocale::c().toString(time.toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toStdString();

@@ -58,6 +58,9 @@ public:
     // A handler that sends a body of `bytes` bytes one at a time, each after `interval`, so that
     // data keeps moving; it ends early when the server stops.
     Handler trickle(int bytes, std::chrono::milliseconds interval);
+    // A handler whose transfer announces 100000 bytes and breaks off after 50000; its HEAD answer
+    // gives no length.
+    static Handler cutOff();
 
     // The HTTP date form of a time, as Last-Modified carries it.
     static std::string httpDate(const QDateTime& time);

@@ -239,20 +239,7 @@ TEST_F(UpdaterTest, AFailedDownloadLeavesTheOldFilesAndStillStartsTheTicker)
         res.status = 500;
         res.set_content("server error", "text/html");
     });
-    server.onGet("/res/cut.zip", [](const httplib::Request& req, httplib::Response& res) {
-        if (req.method == "HEAD") {
-            return;
-        }
-        res.set_content_provider(100000, "application/octet-stream",
-                                 [](size_t offset, size_t, httplib::DataSink& sink) {
-                                     if (offset >= 50000) {
-                                         return false;
-                                     }
-                                     const std::string piece(10000, 'c');
-                                     sink.write(piece.data(), piece.size());
-                                     return true;
-                                 });
-    });
+    server.onGet("/res/cut.zip", TestHttpServer::cutOff());
     QByteArray broken = TestPackage::package({{"desktop", "\x7f"
                                                           "ELF new"}});
     broken.chop(10);

@@ -1,3 +1,4 @@
+#include "ModuleWorker.h"
 #include "MsgScroller.h"
 #include "ProgressBar.h"
 #include "WebServiceWorker.h"
@@ -13,59 +14,11 @@
 
 namespace {
 
-XmlDocument moduleResult(const QString& rows)
-{
-    XmlDocument doc;
-    const QString text = "<soap:Body xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
-                         "<r xmlns=\"http://ws/Common\"><getObjectsByModuleResult><NewDataSet>" +
-                         rows + "</NewDataSet></getObjectsByModuleResult></r></soap:Body>";
-    EXPECT_TRUE(doc.loadXML(text));
-    return doc;
-}
-
+// One of the ticker's objects in module 100, with a size.
 QString row(int component, int action, const QString& more = {})
 {
-    return QString("<Table><Component>%1</Component><Action>%2</Action><Module>100</Module>"
-                   "<Width>50</Width><Height>12</Height>%3</Table>")
-        .arg(component)
-        .arg(action)
-        .arg(more);
+    return ModuleWorker::row(100, component, action, "<Width>50</Width><Height>12</Height>" + more);
 }
-
-// A worker that answers its one request from the event loop, as the real one does.
-class FakeWorker : public WebServiceWorker
-{
-public:
-    struct Log
-    {
-        QStringList requests;
-        QString rows; // the module's objects; a null text answers with no document
-    };
-    explicit FakeWorker(Log& log) : m_log(log) {}
-    void setForm(QObject* Form) override { m_form = qobject_cast<frmDesktop*>(Form); }
-    void setCaption(const QString& Caption) override { m_caption = Caption; }
-    void WebServiceConnect(const QString& url, const QString& ns, const QString& method,
-                           const QString& arguments) override
-    {
-        m_log.requests << QStringList{m_caption, url, ns, method, arguments}.join(" ");
-        QTimer::singleShot(0, [form = m_form, caption = m_caption, rows = m_log.rows]() mutable {
-            if (!form) {
-                return;
-            }
-            if (rows.isNull()) {
-                form->DoneWebService(nullptr, caption);
-            } else {
-                const XmlDocument doc = moduleResult(rows);
-                form->DoneWebService(&doc, caption);
-            }
-        });
-    }
-
-private:
-    Log& m_log;
-    QPointer<frmDesktop> m_form;
-    QString m_caption;
-};
 
 class DesktopWindowTest : public WindowsFixture
 {
@@ -80,7 +33,7 @@ protected:
 
     frmDesktop::Services services()
     {
-        return {[this] { return std::make_unique<FakeWorker>(log); },
+        return {ModuleWorker::factory(log),
                 [this](const QString& url, const QString& target, ProgressTarget* progress) {
                     downloads << url + " " + target;
                     progressShown = false;
@@ -94,7 +47,7 @@ protected:
                 }};
     }
 
-    FakeWorker::Log log;
+    ModuleWorker::Log log;
     QStringList downloads;
     bool progressShown = false;
     bool timersRanDuringDownload = true;
