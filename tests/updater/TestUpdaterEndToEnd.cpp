@@ -1,6 +1,6 @@
 #include "ClassRegistry.h"
-#include "DemoPaths.h"
 #include "DemoServer.h"
+#include "DemoTestServer.h"
 #include "FetchwellIdentity.h"
 #include "TestSupport.h"
 
@@ -14,8 +14,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <mutex>
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -37,7 +35,7 @@ protected:
         savedConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
         folder = home.filePath("program");
-        ASSERT_EQ(QProcess::execute(ODDMARK_CMAKE, {"--install", ODDMARK_BUILD_DIR, "--prefix", folder}), 0);
+        ASSERT_NO_FATAL_FAILURE(DemoTestServer::installPrograms(folder));
 
         // The new version: the installed programs with a few bytes more at the end, which the
         // loader ignores, and a newer time.
@@ -49,18 +47,8 @@ protected:
             QFile::setPermissions(path, QFile::permissions(folder + "/" + name));
         }
 
-        DemoOptions options;
-        options.port = 0;
-        options.resources = ODDMARK_DEMO_RESOURCES;
-        options.versionFolder = version;
-        options.log = [this](const QString& line) {
-            std::lock_guard lock(logMutex);
-            log << line;
-        };
-        server = std::make_unique<DemoServer>(options);
-        QString error;
-        ASSERT_TRUE(server->start(&error)) << error.toStdString();
-        TestSupport::writeFile(folder + "/desktop.ini", "[DESKTOP]\n1URL=" + server->baseUrl().toUtf8() + "\n");
+        ASSERT_NO_FATAL_FAILURE(DemoTestServer::start(server, version));
+        DemoTestServer::listServer(folder, server->baseUrl());
     }
 
     void TearDown() override
@@ -96,16 +84,9 @@ protected:
         waitpid(pid, nullptr, 0);
     }
 
-    QStringList requests()
-    {
-        std::lock_guard lock(logMutex);
-        return log;
-    }
-    void clearRequests()
-    {
-        std::lock_guard lock(logMutex);
-        log.clear();
-    }
+    // The requests since the last clearRequests().
+    QStringList requests() { return server->requestLog().mid(cleared); }
+    void clearRequests() { cleared = int(server->requestLog().size()); }
     bool requested(const QString& text) { return requests().join("\n").contains(text); }
 
     // Runs the updater to its end; the pid of the ticker it started, 0 when none.
@@ -139,8 +120,7 @@ protected:
     QByteArray savedConfig;
     QString folder;
     std::unique_ptr<DemoServer> server;
-    std::mutex logMutex;
-    QStringList log;
+    int cleared = 0;
     QList<pid_t> tickers;
 };
 

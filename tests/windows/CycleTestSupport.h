@@ -13,14 +13,18 @@
 #include "frmDesktop.h"
 #include "mMain.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
 #include <QTime>
 #include <QTimer>
+
+#include <functional>
 
 namespace CycleTestSupport {
 
@@ -135,6 +139,17 @@ inline void useSportsbook(const QString& baseUrl)
     for (QString* value : {&DK_RESOURCES, &DK_PATH, &DK_WB, &DK_WS}) {
         value->replace("%domain%", gServerDomain, Qt::CaseInsensitive);
     }
+}
+
+// Runs the event loop until done() holds or the time is up; whether it holds.
+inline bool waitFor(const std::function<bool()>& done, int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return done();
 }
 
 // Pages opened and the names of the sounds played, instead of a browser and a speaker.

@@ -7,8 +7,8 @@
 #include "BrowserPlugin.h"
 #include "ClosedPort.h"
 #include "CycleTestSupport.h"
-#include "DemoPaths.h"
 #include "DemoServer.h"
+#include "DemoTestServer.h"
 #include "GameInfo.h"
 #include "LabelFades.h"
 #include "TestHttpServer.h"
@@ -34,16 +34,7 @@
 namespace {
 
 using CycleTestSupport::InProcessWorker;
-
-bool waitFor(const std::function<bool()>& done, int milliseconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < milliseconds) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return done();
-}
+using CycleTestSupport::waitFor;
 
 bool webEngineMapped()
 {
@@ -75,12 +66,7 @@ protected:
         gTimeOut = 10;
         gFootballCriteria = "(%Sport% = 'Football' And %League% = 'NFL')";
         gOtherCriteria = "(%Sport% = 'Basketball' And %League% = 'NBA') Or (%Sport% = 'Soccer')";
-        DemoOptions options;
-        options.port = 0;
-        options.resources = ODDMARK_DEMO_RESOURCES;
-        server = std::make_unique<DemoServer>(options);
-        QString error;
-        ASSERT_TRUE(server->start(&error)) << error.toStdString();
+        ASSERT_NO_FATAL_FAILURE(DemoTestServer::start(server));
         CycleTestSupport::useSportsbook(server->baseUrl());
         CycleTestSupport::recordPagesAndSounds(opened, sounds);
         BrowserPlugin::setLibraryPath(WEBVIEW_PLUGIN);

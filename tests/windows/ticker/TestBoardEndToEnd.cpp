@@ -3,8 +3,8 @@
 // uses, and it calls the window back from the event loop.
 #include "BoardCycle.h"
 #include "CycleTestSupport.h"
-#include "DemoPaths.h"
 #include "DemoServer.h"
+#include "DemoTestServer.h"
 #include "GameInfo.h"
 #include "LabelFades.h"
 #include "ModuleObjects.h"
@@ -74,13 +74,8 @@ protected:
         gOtherCriteria = "(%Sport% = 'Basketball' And %League% = 'NBA') Or (%Sport% = 'Hockey' And %League% = "
                          "'NHL') Or (%Sport% = 'Soccer')";
 
-        DemoOptions options;
-        options.port = 0;
-        options.resources = ODDMARK_DEMO_RESOURCES;
-        server = std::make_unique<DemoServer>(
-            options, [this] { return QDateTime::currentDateTime().addSecs(offsetSeconds.load()); });
-        QString error;
-        ASSERT_TRUE(server->start(&error)) << error.toStdString();
+        ASSERT_NO_FATAL_FAILURE(DemoTestServer::start(
+            server, {}, [this] { return QDateTime::currentDateTime().addSecs(offsetSeconds.load()); }));
         CycleTestSupport::useSportsbook(server->baseUrl());
         ASSERT_FALSE(DK_PATH.isEmpty());
         CycleTestSupport::recordPagesAndSounds(opened, sounds);

@@ -1,5 +1,5 @@
-#include "DemoPaths.h"
 #include "DemoServer.h"
+#include "DemoTestServer.h"
 #include "FetchwellIdentity.h"
 
 #include <QDBusConnection>
@@ -15,8 +15,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <mutex>
 
 #include <signal.h>
 
@@ -70,8 +68,7 @@ protected:
     {
         ASSERT_TRUE(home.isValid());
         folder = home.filePath("program");
-        const int installed = QProcess::execute(ODDMARK_CMAKE, {"--install", ODDMARK_BUILD_DIR, "--prefix", folder});
-        ASSERT_EQ(installed, 0);
+        ASSERT_NO_FATAL_FAILURE(DemoTestServer::installPrograms(folder));
         ASSERT_TRUE(QFile::exists(folder + "/desktop"));
         ASSERT_TRUE(QFile::exists(folder + "/fetchwell"));
 
@@ -85,21 +82,8 @@ protected:
         ASSERT_TRUE(served.open(QIODevice::ReadWrite));
         ASSERT_TRUE(served.setFileTime(QDateTime::currentDateTimeUtc().addDays(-2), QFileDevice::FileModificationTime));
 
-        DemoOptions options;
-        options.port = 0;
-        options.resources = ODDMARK_DEMO_RESOURCES;
-        options.versionFolder = version;
-        options.log = [this](const QString& line) {
-            std::lock_guard lock(logMutex);
-            log << line;
-        };
-        server = std::make_unique<DemoServer>(options);
-        QString error;
-        ASSERT_TRUE(server->start(&error)) << error.toStdString();
-
-        QFile ini(folder + "/desktop.ini");
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ini.write("[DESKTOP]\n1URL=" + server->baseUrl().toUtf8() + "\n");
+        ASSERT_NO_FATAL_FAILURE(DemoTestServer::start(server, version));
+        DemoTestServer::listServer(folder, server->baseUrl());
     }
 
     void TearDown() override
@@ -121,11 +105,7 @@ protected:
         }
     }
 
-    QStringList requests()
-    {
-        std::lock_guard lock(logMutex);
-        return log;
-    }
+    QStringList requests() { return server->requestLog(); }
 
     QProcessEnvironment environment() const
     {
@@ -142,8 +122,6 @@ protected:
     QString folder;
     qint64 updaterSize = 0;
     std::unique_ptr<DemoServer> server;
-    std::mutex logMutex;
-    QStringList log;
     QProcess desktop;
 };
 

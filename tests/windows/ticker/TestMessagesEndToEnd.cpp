@@ -3,8 +3,8 @@
 // same client the worker program uses, and it calls the window back from the event loop.
 #include "ClassRegistry.h"
 #include "CycleTestSupport.h"
-#include "DemoPaths.h"
 #include "DemoServer.h"
+#include "DemoTestServer.h"
 #include "DisplayMsgInterface.h"
 #include "InprocServer.h"
 #include "MsgScroller.h"
@@ -34,6 +34,7 @@
 namespace {
 
 using CycleTestSupport::InProcessWorker;
+using CycleTestSupport::waitFor;
 
 QList<QWidget*> alerts()
 {
@@ -44,16 +45,6 @@ QList<QWidget*> alerts()
         }
     }
     return found;
-}
-
-bool waitFor(const std::function<bool()>& done, int milliseconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < milliseconds) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return done();
 }
 
 class MessagesEndToEnd : public ::testing::Test
@@ -73,11 +64,7 @@ protected:
         QString error;
         ASSERT_EQ(InprocServer::registerLibrary(POPUP_LIBRARY, false, &error), Inproc::Ok) << error.toStdString();
 
-        DemoOptions options;
-        options.port = 0;
-        options.resources = ODDMARK_DEMO_RESOURCES;
-        server = std::make_unique<DemoServer>(options);
-        ASSERT_TRUE(server->start(&error)) << error.toStdString();
+        ASSERT_NO_FATAL_FAILURE(DemoTestServer::start(server));
         CycleTestSupport::useSportsbook(server->baseUrl());
         ASSERT_FALSE(DK_PATH.isEmpty());
         CycleTestSupport::recordPagesAndSounds(opened, sounds);
