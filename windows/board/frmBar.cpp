@@ -119,7 +119,7 @@ void frmBar::Board()
 
 void frmBar::DoneWebService(const XmlDocument* Document, QString& Caption)
 {
-    ModuleFetch::Done(Document, Caption, ModuleIndex, ModuleBusy);
+    ModuleFetch::Done(this, Document, Caption, ModuleIndex, ModuleBusy);
 }
 
 void frmBar::tmBoard_Timer()

@@ -104,7 +104,7 @@ void frmBrowser::setModule(int16_t value)
 
 void frmBrowser::DoneWebService(const XmlDocument* Document, QString& Caption)
 {
-    ModuleFetch::Done(Document, Caption, ModuleIndex, ModuleBusy);
+    ModuleFetch::Done(this, Document, Caption, ModuleIndex, ModuleBusy);
 }
 
 void frmBrowser::Form_MouseDown(Qt::MouseButton Button)

@@ -41,16 +41,22 @@ void Load(QObject* Form, int16_t Module, qsizetype& ModuleIndex, BusyFlag& Modul
     }
 }
 
-void Done(const XmlDocument* Document, const QString& Caption, qsizetype ModuleIndex, BusyFlag& ModuleBusy)
+void Done(QObject* Form, const XmlDocument* Document, const QString& Caption, qsizetype ModuleIndex,
+          BusyFlag& ModuleBusy)
 {
     if (Caption != QLatin1String("Module")) {
         return;
     }
+    // The parse pumps messages: the window may be deleted meanwhile, its flag with it. The
+    // objects are kept for the next window of the module all the same.
+    const QPointer<QObject> form(Form);
     QList<ModuleObject> objects = ParseObjectsByModule(Document);
     if (ModuleIndex >= 0 && ModuleIndex < gModules.size()) {
         gModules[ModuleIndex].Objects = std::move(objects);
     }
-    ModuleBusy = false;
+    if (form) {
+        ModuleBusy = false;
+    }
 }
 
 } // namespace ModuleFetch

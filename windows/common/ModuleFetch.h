@@ -26,7 +26,8 @@ void Load(QObject* Form, int16_t Module, qsizetype& ModuleIndex, BusyFlag& Modul
           const WorkerFactory& createWorker);
 
 // The callback's part: only the tag "Module" (case counts) stores the parse in entry ModuleIndex
-// and clears ModuleBusy.
-void Done(const XmlDocument* Document, const QString& Caption, qsizetype ModuleIndex, BusyFlag& ModuleBusy);
+// and clears Form's ModuleBusy, unless Form was destroyed while the answer was read.
+void Done(QObject* Form, const XmlDocument* Document, const QString& Caption, qsizetype ModuleIndex,
+          BusyFlag& ModuleBusy);
 
 } // namespace ModuleFetch

@@ -328,6 +328,41 @@ TEST_F(BoardWindowTest, AWindowDeletedWhileItsModuleLoadsEndsTheWaitAndTheNextWi
     EXPECT_EQ(rowsOf(108), int(std::size(kActions)));
 }
 
+// Answers at once, and deletes the window while the answer is still being read.
+class AnswerAndDeleteWorker : public WebServiceWorker
+{
+public:
+    explicit AnswerAndDeleteWorker(ModuleWorker::Log& log) : m_log(log) {}
+    void setForm(QObject* Form) override { m_form = Form; }
+    void setCaption(const QString&) override {}
+    void WebServiceConnect(const QString&, const QString&, const QString&, const QString& arguments) override
+    {
+        m_log.requests << arguments;
+        QTimer::singleShot(0, [form = m_form, rows = m_log.rows] {
+            QTimer::singleShot(0, [form] { delete form.data(); });
+            const XmlDocument doc = ModuleWorker::moduleResult(rows);
+            QVariantList args{QVariant::fromValue(&doc), QString("Module")};
+            CallByName::call(form, "DoneWebService", args);
+        });
+    }
+
+private:
+    ModuleWorker::Log& m_log;
+    QPointer<QObject> m_form;
+};
+
+TEST_F(BoardWindowTest, AWindowDeletedWhileItsAnswerIsReadKeepsTheAnswerForTheNext)
+{
+    QPointer<frmBar> first = new frmBar(
+        frmBar::Services{[this] { return std::unique_ptr<WebServiceWorker>(new AnswerAndDeleteWorker(log)); }});
+    first->setModule(108);
+    EXPECT_TRUE(first.isNull());
+    frmBar* second = open();
+    EXPECT_EQ(log.requests.size(), 1);
+    EXPECT_EQ(second->size(), QSize(220, 50));
+    EXPECT_EQ(rowsOf(108), int(std::size(kActions)));
+}
+
 TEST_F(BoardWindowTest, OnlyItsOwnModuleCallbackActs)
 {
     frmBar board;
