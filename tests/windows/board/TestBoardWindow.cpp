@@ -4,6 +4,7 @@
 #include "LabelFades.h"
 #include "ModuleWorker.h"
 #include "PreferencesSeam.h"
+#include "Pump.h"
 #include "Settings.h"
 #include "WindowBuilder.h"
 #include "WindowsFixture.h"
@@ -353,9 +354,12 @@ private:
 
 TEST_F(BoardWindowTest, AWindowDeletedWhileItsAnswerIsReadKeepsTheAnswerForTheNext)
 {
+    // The parse pumps messages, as the program's does.
+    Pump::setHook([] { QCoreApplication::processEvents(); });
     QPointer<frmBar> first = new frmBar(
         frmBar::Services{[this] { return std::unique_ptr<WebServiceWorker>(new AnswerAndDeleteWorker(log)); }});
     first->setModule(108);
+    Pump::setHook({});
     EXPECT_TRUE(first.isNull());
     frmBar* second = open();
     EXPECT_EQ(log.requests.size(), 1);
