@@ -106,6 +106,32 @@ protected:
     }
 
     QStringList requests() { return server->requestLog(); }
+    qsizetype count(const QString& text) { return requests().filter(text).size(); }
+
+    // Starts the installed ticker and waits until it has asked for its messages and settled.
+    void startTicker()
+    {
+        desktop.setProcessEnvironment(environment());
+        desktop.setProcessChannelMode(QProcess::ForwardedChannels);
+        desktop.start(folder + "/desktop", {});
+        ASSERT_TRUE(desktop.waitForStarted(10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return count("getMessagesNew") > 0; }, 60000))
+            << requests().join("\n").toStdString();
+        QTest::qWait(1500);
+    }
+
+    // The display, kept as <name>.png in the build folder's screenshots.
+    QImage screenshot(const QString& name) const
+    {
+        const QString shots = QStringLiteral(ODDMARK_BUILD_DIR) + "/screenshots";
+        QDir().mkpath(shots);
+        const QString file = shots + "/" + name + ".png";
+        QProcess grab;
+        grab.setProcessEnvironment(environment());
+        grab.start(ODDMARK_SCREENSHOT, {file});
+        EXPECT_TRUE(grab.waitForFinished(20000));
+        return QImage(file).convertToFormat(QImage::Format_RGB32);
+    }
 
     QProcessEnvironment environment() const
     {
@@ -215,25 +241,9 @@ bool programRuns(const QString& program)
 TEST_F(DesktopEndToEnd, PointerClicksOpenAndCloseTheWindowsFlipTheSoundAndEndTheProgram)
 {
     ASSERT_FALSE(QStandardPaths::findExecutable("xdotool").isEmpty()) << "scripts/setup installs xdotool";
-    desktop.setProcessEnvironment(environment());
-    desktop.setProcessChannelMode(QProcess::ForwardedChannels);
-    desktop.start(folder + "/desktop", {});
-    ASSERT_TRUE(desktop.waitForStarted(10000));
-    const auto count = [&](const QString& text) { return requests().filter(text).size(); };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return count("getMessagesNew") > 0; }, 60000))
-        << requests().join("\n").toStdString();
-    QTest::qWait(1500);
+    ASSERT_NO_FATAL_FAILURE(startTicker());
 
-    const QString shots = QStringLiteral(ODDMARK_BUILD_DIR) + "/screenshots";
-    QDir().mkpath(shots);
-    const auto screenshot = [&](const QString& name) {
-        const QString file = shots + "/clicks-" + name + ".png";
-        QProcess grab;
-        grab.setProcessEnvironment(environment());
-        grab.start(ODDMARK_SCREENSHOT, {file});
-        EXPECT_TRUE(grab.waitForFinished(20000));
-        return QImage(file).convertToFormat(QImage::Format_RGB32);
-    };
+    const auto screenshot = [this](const QString& name) { return DesktopEndToEnd::screenshot("clicks-" + name); };
     const QImage start = screenshot("1-ticker");
     ASSERT_FALSE(start.isNull());
     const QImage ticker = QImage(folder + "/images/ticker.bmp").convertToFormat(QImage::Format_RGB32);
@@ -313,25 +323,11 @@ TEST_F(DesktopEndToEnd, PointerClicksOpenAndCloseTheWindowsFlipTheSoundAndEndThe
 TEST_F(DesktopEndToEnd, ThePreferencesButtonOpensTheDialogWhoseApplyReachesTheService)
 {
     ASSERT_FALSE(QStandardPaths::findExecutable("xdotool").isEmpty()) << "scripts/setup installs xdotool";
-    desktop.setProcessEnvironment(environment());
-    desktop.setProcessChannelMode(QProcess::ForwardedChannels);
-    desktop.start(folder + "/desktop", {});
-    ASSERT_TRUE(desktop.waitForStarted(10000));
-    const auto count = [&](const QString& text) { return requests().filter(text).size(); };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return count("getMessagesNew") > 0; }, 60000))
-        << requests().join("\n").toStdString();
-    QTest::qWait(1500);
+    ASSERT_NO_FATAL_FAILURE(startTicker());
     const int registered = count("updateCustomer");
 
-    const QString shots = QStringLiteral(ODDMARK_BUILD_DIR) + "/screenshots";
-    QDir().mkpath(shots);
-    const auto screenshot = [&](const QString& name) {
-        const QString file = shots + "/preferences-run-" + name + ".png";
-        QProcess grab;
-        grab.setProcessEnvironment(environment());
-        grab.start(ODDMARK_SCREENSHOT, {file});
-        EXPECT_TRUE(grab.waitForFinished(20000));
-        return QImage(file).convertToFormat(QImage::Format_RGB32);
+    const auto screenshot = [this](const QString& name) {
+        return DesktopEndToEnd::screenshot("preferences-run-" + name);
     };
     const QImage before = screenshot("1-ticker");
     ASSERT_FALSE(before.isNull());
