@@ -3,8 +3,8 @@
 #include "BoardCycle.h"
 #include "ControlTags.h"
 #include "CycleTestSupport.h"
-#include "DemoPaths.h"
 #include "DemoServer.h"
+#include "DemoTestServer.h"
 #include "MsgBox.h"
 #include "MsgScroller.h"
 #include "PreferencesSeam.h"
@@ -49,13 +49,9 @@ TEST(PreferencesEndToEnd, TheDialogChangesTheRunningTickerAndReachesTheService)
     CycleTestSupport::useProgramFolder(folder.path());
     gTimeOut = 10;
     gVolumeSerial = "1A2B-3C4D";
-    DemoOptions options;
-    options.port = 0;
-    options.resources = ODDMARK_DEMO_RESOURCES;
-    DemoServer server(options, [] { return QDateTime::currentDateTime(); });
-    QString error;
-    ASSERT_TRUE(server.start(&error)) << error.toStdString();
-    CycleTestSupport::useSportsbook(server.baseUrl());
+    std::unique_ptr<DemoServer> server;
+    ASSERT_NO_FATAL_FAILURE(DemoTestServer::start(server));
+    CycleTestSupport::useSportsbook(server->baseUrl());
     QStringList boxes;
     MsgBox::setHandler([&](const MsgBox::Request& r) {
         boxes << r.text;
@@ -89,8 +85,8 @@ TEST(PreferencesEndToEnd, TheDialogChangesTheRunningTickerAndReachesTheService)
     dialog->txtCD->setText("PROMO7");
     dialog->cmdPersonal->click();
     EXPECT_EQ(boxes, QStringList{"Thanks you for registering with Oddmark"});
-    EXPECT_EQ(server.requestLog().filter("updateCustomer").size(), 1);
-    const std::optional<DemoCustomer> customer = server.sportsbook().customer("1A2B-3C4D");
+    EXPECT_EQ(server->requestLog().filter("updateCustomer").size(), 1);
+    const std::optional<DemoCustomer> customer = server->sportsbook().customer("1A2B-3C4D");
     ASSERT_TRUE(customer);
     EXPECT_EQ(customer->firstName, "Ada");
 
