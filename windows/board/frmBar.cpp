@@ -197,9 +197,15 @@ void frmBar::connectLabels()
 
 void frmBar::changeEvent(QEvent* event)
 {
-    // Minimising the board window hides it.
+    // Minimising the board window hides it, where the ticker's tray icon can bring it back; without
+    // a tray it stays minimised, the one window the user can reach while the ticker is hidden.
     if (event->type() == QEvent::WindowStateChange) {
-        setVisible(!(windowState() & Qt::WindowMinimized));
+        const bool minimized = windowState() & Qt::WindowMinimized;
+        if (!minimized) {
+            show();
+        } else if (gDesktopForm && gDesktopForm->trayAvailable()) {
+            hide();
+        }
     }
     SkinnedForm::changeEvent(event);
 }

@@ -250,7 +250,7 @@ void frmDesktop::changeEvent(QEvent* event)
         const bool minimized = windowState() & Qt::WindowMinimized;
         if (!minimized) {
             show();
-        } else if (m_windows->trayAvailable()) {
+        } else if (trayAvailable()) {
             hide();
         }
     }
@@ -260,6 +260,11 @@ void frmDesktop::changeEvent(QEvent* event)
 bool frmDesktop::isClosing() const
 {
     return m_tray->isClosing();
+}
+
+bool frmDesktop::trayAvailable() const
+{
+    return m_windows->trayAvailable();
 }
 
 void frmDesktop::setNotifex(TrayIcon* tray)

@@ -63,6 +63,8 @@ public:
     // The tray icon, set by start-up for the whole run through setNotifex, which hears its mouse event.
     TrayIcon* oNotifex = nullptr;
     void setNotifex(TrayIcon* tray);
+    // Whether the desktop shows tray icons: only then may a minimised window of the run hide.
+    bool trayAvailable() const;
 
     bool Bar() const { return m_bar; }
     void setBar(bool value) { m_bar = value; }

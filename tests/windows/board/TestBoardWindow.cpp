@@ -6,6 +6,7 @@
 #include "PreferencesSeam.h"
 #include "Pump.h"
 #include "Settings.h"
+#include "TickerWindows.h"
 #include "WindowBuilder.h"
 #include "WindowsFixture.h"
 #include "frmBar.h"
@@ -50,9 +51,39 @@ QString boardRows()
     return rows;
 }
 
+// The program's own windows, on a desktop that shows tray icons or not as the test says.
+class TrayWindows : public TickerWindows
+{
+public:
+    SkinnedForm* newBrowser(frmDesktop& owner) override { return m_own->newBrowser(owner); }
+    SkinnedForm* newBoard() override { return m_own->newBoard(); }
+    void setModule(SkinnedForm* window, int16_t value) override { m_own->setModule(window, value); }
+    void Board(SkinnedForm* board) override { m_own->Board(board); }
+    SkinnedForm* boardWindow() override { return m_own->boardWindow(); }
+    void setBoardWindow(SkinnedForm* board) override { m_own->setBoardWindow(board); }
+    void openPreferences(frmDesktop& owner) override { m_own->openPreferences(owner); }
+    void captionDrag(QWidget* window) override { m_own->captionDrag(window); }
+    bool trayAvailable() override { return tray; }
+
+    bool tray = true;
+
+private:
+    std::unique_ptr<TickerWindows> m_own = createDesktopWindows();
+};
+
+frmDesktop::Services withTray(std::shared_ptr<TrayWindows> windows)
+{
+    frmDesktop::Services services;
+    services.windows = std::move(windows);
+    return services;
+}
+
 // The ticker's part in the board's closing: it closes the board again and ends the program.
 class Ticker : public frmDesktop
 {
+public:
+    explicit Ticker(std::shared_ptr<TrayWindows> windows) : frmDesktop(withTray(std::move(windows))) {}
+
 protected:
     void closeEvent(QCloseEvent* event) override
     {
@@ -84,7 +115,7 @@ protected:
         PreferencesSeam::setOpener([this](QWidget* owner, bool modal) {
             preferences << QString("%1 %2").arg(owner == gBarForm.data()).arg(modal);
         });
-        ticker = std::make_unique<Ticker>();
+        ticker = std::make_unique<Ticker>(windows);
         gDesktopForm = ticker.get();
         ticker->setBar(true);
         gBoard.clear();
@@ -131,6 +162,7 @@ protected:
     }
 
     ModuleWorker::Log log;
+    std::shared_ptr<TrayWindows> windows = std::make_shared<TrayWindows>();
     std::unique_ptr<Ticker> ticker;
     int ends = 0;
     QStringList preferences;
@@ -210,6 +242,37 @@ TEST_F(BoardWindowTest, HotSpotActions)
         if (!gDesktopForm) {
             gDesktopForm = ticker.get();
         }
+    }
+}
+
+TEST_F(BoardWindowTest, HideLeavesTheBoardReachableWhereThereIsNoTray)
+{
+    // The ticker is hidden while the board is open: without a tray to bring the board back, it
+    // stays on the task bar, minimised.
+    for (const bool tray : {true, false}) {
+        SCOPED_TRACE(tray);
+        windows->tray = tray;
+        ticker->setBar(true);
+        ticker->hide();
+        frmBar* board = open();
+        for (const char* how : {"hot spot", "tray menu"}) {
+            SCOPED_TRACE(how);
+            ticker->bHide = false;
+            if (QString(how) == "hot spot") {
+                click(board, 202);
+            } else {
+                ticker->mnuHide->trigger();
+            }
+            EXPECT_TRUE(board->windowState() & Qt::WindowMinimized);
+            EXPECT_EQ(board->isVisible(), !tray);
+            EXPECT_TRUE(ticker->bHide);
+            ticker->mnuShow->trigger();
+            EXPECT_TRUE(board->isVisible());
+            EXPECT_FALSE(board->windowState() & Qt::WindowMinimized);
+            EXPECT_FALSE(ticker->isVisible());
+        }
+        delete board;
+        gHotSpots.clear();
     }
 }
 
