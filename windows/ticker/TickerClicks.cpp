@@ -226,7 +226,8 @@ void TickerClicks::OpenBar()
     m_desktop.setBar(true);
     board->move(m_desktop.pos());
     m_windows.setModule(board, kBoardModule);
-    if (!board || EndProgram::isEnding()) {
+    // A second press while this one loaded put another board window in its place.
+    if (!board || EndProgram::isEnding() || m_windows.boardWindow() != board) {
         return;
     }
     rollUp(m_desktop);

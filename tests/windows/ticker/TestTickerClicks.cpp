@@ -118,6 +118,7 @@ public:
     SkinnedForm* newBoard() override
     {
         auto* window = new FakeWindow(log, *ticker, true, nullptr);
+        window->onLoad = std::exchange(onBoardLoad, {});
         boards.append(window);
         return window;
     }
@@ -147,6 +148,7 @@ public:
     QList<QPointer<SkinnedForm>> browsers;
     QList<QPointer<SkinnedForm>> boards;
     std::function<void()> onBrowserLoad;
+    std::function<void()> onBoardLoad; // the next board window's, once
     bool tray = true;
 };
 
@@ -506,6 +508,23 @@ TEST_F(TickerClicksTest, TheBoardTakesTheTickersPlaceAndTheTickerKeepsItsShape)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
     EXPECT_FALSE(windows->board.isNull());
+}
+
+TEST_F(TickerClicksTest, ABoardButtonPressedAgainWhileTheBoardLoadsLeavesOneBoard)
+{
+    showTicker();
+    // The ticker stays enabled while the board window loads: a second press replaces that window.
+    windows->onBoardLoad = [this] { ticker->clicks().OpenBar(); };
+    ticker->clicks().OpenBar();
+    QStringList shown;
+    for (const auto& board : windows->boards) {
+        if (board && board->isVisible()) {
+            shown << (board == windows->board ? "current" : "replaced");
+        }
+    }
+    EXPECT_EQ(shown, QStringList{"current"});
+    EXPECT_FALSE(ticker->isVisible());
+    EXPECT_TRUE(ticker->Bar());
 }
 
 TEST_F(TickerClicksTest, MarqueeItemsOpenTheirPagesAndMessages)
