@@ -91,15 +91,6 @@ constexpr Name kLineNames[] = {
     {QLatin1StringView("HomeMoney"), Attribute::Money},
 };
 
-template <typename Value, typename Target>
-bool store(const std::optional<Value>& value, Target& target)
-{
-    if (value) {
-        target = *value;
-    }
-    return value.has_value();
-}
-
 // Stores one board attribute; false when its value does not convert.
 bool readBoardAttribute(BoardGame& game, DateCache& dates, const QString& name, const QString& value)
 {

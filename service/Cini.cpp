@@ -1,23 +1,13 @@
 #include "Cini.h"
 
+#include "Conversions.h"
 #include "ProfileFile.h"
 
 namespace {
 
 constexpr int kBufferSize = 100;
 
-QString trimSpaces(const QString& s)
-{
-    qsizetype begin = 0;
-    qsizetype end = s.size();
-    while (begin < end && s.at(begin) == QLatin1Char(' ')) {
-        ++begin;
-    }
-    while (end > begin && s.at(end - 1) == QLatin1Char(' ')) {
-        --end;
-    }
-    return s.mid(begin, end - begin);
-}
+using Conversions::trimSpaces;
 
 // Spaces come off the ends first; then only the printable ASCII characters stay.
 QString clean(const QByteArray& buffer)

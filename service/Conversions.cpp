@@ -446,6 +446,11 @@ int16_t heldInSmall(int32_t value)
         std::clamp<int32_t>(value, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
 }
 
+bool sameName(QStringView name, QLatin1StringView expected)
+{
+    return name.compare(expected, Qt::CaseInsensitive) == 0;
+}
+
 QString trimSpaces(const QString& text)
 {
     qsizetype begin = 0;

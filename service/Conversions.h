@@ -66,5 +66,21 @@ std::optional<int32_t> settingNumber(QStringView text);
 int16_t heldInSmall(int32_t value);
 // Removes leading and trailing spaces (only the space character).
 QString trimSpaces(const QString& text);
+// Whether a served or stored name is `expected`, without regard to case.
+bool sameName(QStringView name, QLatin1StringView expected);
+inline bool sameName(QStringView name, const char* expected)
+{
+    return sameName(name, QLatin1StringView(expected));
+}
+
+// Stores a converted value in target when there is one; false when the conversion failed.
+template <typename Value, typename Target>
+bool store(const std::optional<Value>& value, Target& target)
+{
+    if (value) {
+        target = *value;
+    }
+    return value.has_value();
+}
 
 } // namespace Conversions

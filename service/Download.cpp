@@ -12,12 +12,6 @@
 
 namespace {
 
-QDateTime localMinute(const QDateTime& time)
-{
-    const QDateTime local = time.toLocalTime();
-    return QDateTime(local.date(), QTime(local.time().hour(), local.time().minute()), Qt::LocalTime);
-}
-
 // Replaces the file in one step, so a failure never leaves half a file behind; a link in its
 // place is replaced, not written through.
 bool writeWhole(const QString& path, const QByteArray& bytes)
@@ -42,23 +36,58 @@ void setFileTimes(const QString& path, const QDateTime& time)
 bool DownloadFile(const QString& Url, const QString& Target, ProgressTarget* Progress, bool Unzip,
                   const InternetSettings& Settings, const PackageUnpacker& Unpack)
 {
+    DownloadSteps::Hooks hooks;
+    hooks.pump = [] { Pump::pumpMessages(); };
+    hooks.unpack = Unpack;
+    float progressMax = 0;
+    if (Progress) {
+        hooks.progressStart = [&](qint64 size) {
+            progressMax = float(size);
+            Progress->setMember(QStringLiteral("Min"), 0.0f);
+            Progress->setMember(QStringLiteral("Max"), progressMax);
+            Progress->setMember(QStringLiteral("Value"), 0.0f);
+            return true;
+        };
+        hooks.progressAdvance = [&](qint64 received, qint64) {
+            const float value = float(received);
+            if (value > progressMax) {
+                // More than announced: the bar grows instead of refusing a value above its maximum.
+                progressMax = value;
+                Progress->setMember(QStringLiteral("Max"), progressMax);
+            }
+            Progress->setMember(QStringLiteral("Value"), value);
+            return true;
+        };
+    }
+    return DownloadSteps::Fetch(Url, Target, Unzip, Settings, hooks);
+}
+
+namespace DownloadSteps {
+
+bool Fetch(const QString& Url, const QString& Target, bool Unzip, const InternetSettings& Settings, const Hooks& Hooks)
+{
+    const auto pump = [&Hooks] {
+        if (Hooks.pump) {
+            Hooks.pump();
+        }
+    };
     qint64 size = 0;
     QDateTime serverTime;
-    GetInternetFileAttributes(Url, size, serverTime, Settings);
+    pump();
+    HeadFileAttributes(Url, size, serverTime, Settings);
+    pump();
 
-    if (DownloadSteps::TargetIsCurrent(Target, serverTime)) {
+    if (TargetIsCurrent(Target, serverTime)) {
         return true;
     }
 
-    ProgressTarget* progress = size >= 1 && serverTime.isValid() ? Progress : nullptr;
-    float progressMax = float(size);
-    if (progress) {
-        progress->setMember(QStringLiteral("Min"), 0.0f);
-        progress->setMember(QStringLiteral("Max"), progressMax);
-        progress->setMember(QStringLiteral("Value"), 0.0f);
+    const bool progress = size >= 1 && serverTime.isValid() && Hooks.progressStart;
+    if (progress && !Hooks.progressStart(size)) {
+        return false;
     }
 
     QByteArray data;
+    bool progressFailed = false;
     const qint64 maxBytes = transferLimits().downloadBytes;
     HttpTransfer transfer(Settings);
     transfer.setBodyHandler([&](QByteArrayView piece) {
@@ -66,37 +95,31 @@ bool DownloadFile(const QString& Url, const QString& Target, ProgressTarget* Pro
             return false;
         }
         data.append(piece);
-        if (progress) {
-            const float value = float(data.size());
-            if (value > progressMax) {
-                // More than announced: the bar grows instead of refusing a value above its maximum.
-                progressMax = value;
-                progress->setMember(QStringLiteral("Max"), progressMax);
-            }
-            progress->setMember(QStringLiteral("Value"), value);
+        if (progress && Hooks.progressAdvance && !piece.isEmpty() &&
+            !Hooks.progressAdvance(data.size(), piece.size())) {
+            progressFailed = true;
+            return false;
         }
-        Pump::pumpMessages();
+        pump();
         return true;
     });
-    Pump::pumpMessages();
+    pump();
     const HttpReply reply = transfer.get(Url);
-    Pump::pumpMessages();
+    pump();
 
     // A cut transfer would otherwise be kept as current by the skip rule.
-    if (!reply.ok() || data.isEmpty() || data.size() < size) {
+    if (progressFailed || !reply.ok() || data.isEmpty() || data.size() < size) {
         return false;
     }
 
-    DownloadSteps::StoreDownload(Target, data, Unzip, serverTime, Unpack);
-    Pump::pumpMessages();
+    StoreDownload(Target, data, Unzip, serverTime, Hooks.unpack);
+    pump();
     return false;
 }
 
-namespace DownloadSteps {
-
 bool TargetIsCurrent(const QString& Target, const QDateTime& ServerTime)
 {
-    return ServerTime.isValid() && FileExists(Target) && localMinute(QFileInfo(Target).lastModified()) == ServerTime;
+    return ServerTime.isValid() && FileExists(Target) && LocalMinute(QFileInfo(Target).lastModified()) == ServerTime;
 }
 
 bool StoreDownload(const QString& Target, const QByteArray& Data, bool Unzip, const QDateTime& ServerTime,

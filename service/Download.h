@@ -23,8 +23,26 @@ using PackageUnpacker = std::function<bool(const QString& PackageFile, const QSt
 bool DownloadFile(const QString& Url, const QString& Target, ProgressTarget* Progress, bool Unzip,
                   const InternetSettings& Settings = ProgramInternetSettings(), const PackageUnpacker& Unpack = {});
 
-// The steps of the download contract that every downloader shares.
+// The download contract, shared by every downloader (the ticker, the worker, the updater).
 namespace DownloadSteps {
+
+// What a downloader does around the shared steps.
+struct Hooks
+{
+    // The HEAD answer gave a size of at least 1 and a date: set up the progress display. False
+    // ends the download with nothing written.
+    std::function<bool(qint64 size)> progressStart;
+    // After each piece: `received` bytes so far, `piece` of them new. False ends the download with
+    // nothing written.
+    std::function<bool(qint64 received, qint64 piece)> progressAdvance;
+    // Pumps pending window messages between the steps; none on threads that must not.
+    std::function<void()> pump;
+    PackageUnpacker unpack;
+};
+
+// HEAD, the skip rule, the GET (bounded by the download limit), the check for a cut transfer,
+// then StoreDownload. True only when the target was current and nothing was transferred.
+bool Fetch(const QString& Url, const QString& Target, bool Unzip, const InternetSettings& Settings, const Hooks& Hooks);
 
 // True when Target exists and carries the server's time to the minute: nothing to fetch.
 bool TargetIsCurrent(const QString& Target, const QDateTime& ServerTime);

@@ -10,11 +10,6 @@ namespace {
 
 using namespace Conversions;
 
-bool named(const QString& name, const char* expected)
-{
-    return name.compare(QLatin1StringView(expected), Qt::CaseInsensitive) == 0;
-}
-
 // Runs the rows of a result through ReadElement (record, element name, element text) -> bool,
 // one record carried from row to row; empty on any failure.
 template <typename Record, typename ReadElement>
@@ -42,41 +37,32 @@ QList<Record> parseRows(const XmlDocument* Document, const char* resultName, Rea
     return result;
 }
 
-template <typename Value, typename Target>
-bool store(const std::optional<Value>& value, Target& target)
-{
-    if (value) {
-        target = *value;
-    }
-    return value.has_value();
-}
-
 bool readMessage(MessageItem& item, const QString& name, const XmlNode& element)
 {
-    if (named(name, "MessageId")) {
+    if (sameName(name, "MessageId")) {
         return store(toWholeNumber(element.text()), item.MessageId);
     }
-    if (named(name, "Message")) {
+    if (sameName(name, "Message")) {
         item.Message = element.text();
-    } else if (named(name, "Title")) {
+    } else if (sameName(name, "Title")) {
         item.Title = element.text();
-    } else if (named(name, "Expires")) {
+    } else if (sameName(name, "Expires")) {
         return store(toDatePart(element.text()), item.Expires);
-    } else if (named(name, "Icon")) {
+    } else if (sameName(name, "Icon")) {
         const auto icon = toSmallWholeNumber(element.text());
         if (!icon || *icon < 0 || *icon > 255) {
             return false;
         }
         item.Icon = static_cast<uint8_t>(*icon);
-    } else if (named(name, "Alert")) {
+    } else if (sameName(name, "Alert")) {
         item.Alert = toFlag(element.text());
-    } else if (named(name, "Balloon")) {
+    } else if (sameName(name, "Balloon")) {
         item.Balloon = toFlag(element.text());
-    } else if (named(name, "URL")) {
+    } else if (sameName(name, "URL")) {
         item.URL = element.text();
-    } else if (named(name, "Mac")) {
+    } else if (sameName(name, "Mac")) {
         gMachineID = trimSpaces(element.text());
-    } else if (named(name, "Serial")) {
+    } else if (sameName(name, "Serial")) {
         gVolumeSerial = trimSpaces(element.text());
     }
     return true;
@@ -84,16 +70,16 @@ bool readMessage(MessageItem& item, const QString& name, const XmlNode& element)
 
 bool readNews(NewsItem& item, const QString& name, const XmlNode& element)
 {
-    if (named(name, "StoryID")) {
+    if (sameName(name, "StoryID")) {
         return store(toWholeNumber(element.text()), item.StoryID);
     }
-    if (named(name, "Sport")) {
+    if (sameName(name, "Sport")) {
         item.Sport = element.text();
-    } else if (named(name, "HeadLine")) {
+    } else if (sameName(name, "HeadLine")) {
         item.HeadLine = element.text();
-    } else if (named(name, "Content")) {
+    } else if (sameName(name, "Content")) {
         item.Content = element.text();
-    } else if (named(name, "GameDate")) {
+    } else if (sameName(name, "GameDate")) {
         return store(toDateTime(element.text()), item.GameDate);
     }
     return true;
@@ -101,20 +87,20 @@ bool readNews(NewsItem& item, const QString& name, const XmlNode& element)
 
 bool readPromotion(PromotionItem& item, const QString& name, const XmlNode& element)
 {
-    if (named(name, "PromoID")) {
+    if (sameName(name, "PromoID")) {
         return store(toWholeNumber(element.text()), item.PromoID);
     }
-    if (named(name, "Title")) {
+    if (sameName(name, "Title")) {
         item.Title = element.text();
-    } else if (named(name, "URL")) {
+    } else if (sameName(name, "URL")) {
         item.URL = element.text();
-    } else if (named(name, "Balloon")) {
+    } else if (sameName(name, "Balloon")) {
         item.Balloon = toFlag(element.text());
-    } else if (named(name, "Alert")) {
+    } else if (sameName(name, "Alert")) {
         item.Alert = toFlag(element.text());
-    } else if (named(name, "Icon")) {
+    } else if (sameName(name, "Icon")) {
         return store(toSmallWholeNumber(element.text()), item.Icon);
-    } else if (named(name, "Expires")) {
+    } else if (sameName(name, "Expires")) {
         return store(toDateTime(element.text()), item.Expires);
     }
     return true;

@@ -11,12 +11,6 @@
 
 namespace {
 
-QDateTime localMinute(time_t secondsSinceEpoch)
-{
-    const QDateTime local = QDateTime::fromSecsSinceEpoch(secondsSinceEpoch, Qt::LocalTime);
-    return QDateTime(local.date(), QTime(local.time().hour(), local.time().minute()), Qt::LocalTime);
-}
-
 bool regTruth(const RegValue& value)
 {
     if (const auto* flag = std::get_if<bool>(&value)) {
@@ -53,6 +47,12 @@ QString decodeText(const QByteArray& bytes)
 }
 
 } // namespace
+
+QDateTime LocalMinute(const QDateTime& Time)
+{
+    const QDateTime local = Time.toLocalTime();
+    return QDateTime(local.date(), QTime(local.time().hour(), local.time().minute()), Qt::LocalTime);
+}
 
 InternetSettings ProgramInternetSettings()
 {
@@ -95,7 +95,7 @@ bool HeadFileAttributes(const QString& Url, qint64& Size, QDateTime& LastModifie
     if (!modified.isEmpty()) {
         const time_t when = curl_getdate(modified.constData(), nullptr);
         if (when != -1) {
-            LastModified = localMinute(when);
+            LastModified = LocalMinute(QDateTime::fromSecsSinceEpoch(when));
         }
     }
     const QByteArray length = reply.header("Content-Length").trimmed();

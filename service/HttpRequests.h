@@ -10,6 +10,9 @@ class RegistryHandler;
 // The registry key (under HKEY_CURRENT_USER) that holds the proxy and user-agent settings.
 inline constexpr char kInternetSettingsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
 
+// A time as local time with the seconds dropped, as the download contract compares times.
+QDateTime LocalMinute(const QDateTime& Time);
+
 // The proxy and user-agent settings of the ticker's program state, with the default time-outs.
 InternetSettings ProgramInternetSettings();
 

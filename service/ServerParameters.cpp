@@ -1,15 +1,13 @@
 #include "ServerParameters.h"
 
+#include "Conversions.h"
 #include "Pump.h"
 #include "XmlDocument.h"
 #include "mMain.h"
 
 namespace {
 
-bool sameName(const QString& a, const char* b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
+using Conversions::sameName;
 
 void storeParameter(const QString& id, const QString& value)
 {

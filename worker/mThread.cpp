@@ -3,8 +3,8 @@
 #include "ClientLinks.h"
 #include "Download.h"
 #include "RegistryHandler.h"
-#include "TransferLimits.h"
 
+#include <algorithm>
 #include <climits>
 
 InternetSettings& ThreadInternetSettings()
@@ -57,48 +57,22 @@ namespace mThread {
 bool DownloadFile(const QString& url, const QString& target, ProgressLink* progress, bool unzip,
                   const InternetSettings& settings)
 {
-    qint64 size = 0;
-    QDateTime serverTime;
-    HeadFileAttributes(url, size, serverTime, settings);
-
-    if (DownloadSteps::TargetIsCurrent(target, serverTime)) {
-        return true;
+    DownloadSteps::Hooks hooks;
+    if (progress) {
+        // The client's display, by member name: 16-bit Min and Value, 32-bit Max, and each new
+        // Value read back from it and advanced.
+        hooks.progressStart = [progress](qint64 size) {
+            return progress->setValue(QStringLiteral("Min"), 0) &&
+                   progress->setValue(QStringLiteral("Max"), qint32(std::min<qint64>(size, INT_MAX))) &&
+                   progress->setValue(QStringLiteral("Value"), 0);
+        };
+        hooks.progressAdvance = [progress](qint64, qint64 piece) {
+            const std::optional<qint32> shown = progress->value(QStringLiteral("Value"));
+            const qint64 next = shown ? qint64(*shown) + piece : 0;
+            return shown && next <= INT_MAX && progress->setValue(QStringLiteral("Value"), qint32(next));
+        };
     }
-
-    ProgressLink* bar = size > 0 && serverTime.isValid() ? progress : nullptr;
-    if (bar && !(bar->setValue(QStringLiteral("Min"), 0) &&
-                 bar->setValue(QStringLiteral("Max"), qint32(std::min<qint64>(size, INT_MAX))) &&
-                 bar->setValue(QStringLiteral("Value"), 0))) {
-        return false;
-    }
-
-    QByteArray data;
-    bool barFailed = false;
-    HttpTransfer transfer(settings);
-    transfer.setBodyHandler([&](QByteArrayView piece) {
-        if (data.size() + piece.size() > transferLimits().downloadBytes) {
-            return false;
-        }
-        data.append(piece);
-        if (bar && !piece.isEmpty()) {
-            const std::optional<qint32> shown = bar->value(QStringLiteral("Value"));
-            const qint64 next = shown ? qint64(*shown) + piece.size() : 0;
-            if (!shown || next > INT_MAX || !bar->setValue(QStringLiteral("Value"), qint32(next))) {
-                barFailed = true;
-                return false;
-            }
-        }
-        return true;
-    });
-    const HttpReply reply = transfer.get(url);
-
-    // A cut transfer would otherwise be kept as current by the skip rule.
-    if (barFailed || !reply.ok() || data.isEmpty() || data.size() < size) {
-        return false;
-    }
-
-    DownloadSteps::StoreDownload(target, data, unzip, serverTime);
-    return false;
+    return DownloadSteps::Fetch(url, target, unzip, settings, hooks);
 }
 
 } // namespace mThread
