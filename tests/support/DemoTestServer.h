@@ -36,10 +36,15 @@ inline void listServer(const QString& folder, const QString& url)
 }
 
 #ifdef ODDMARK_BUILD_DIR
-// The built programs installed into folder as the package installs them.
-inline void installPrograms(const QString& folder)
+// The built programs installed into folder as the package installs them; stripped as they ship
+// when strip is set (a sanitizer build's symbols would take a version package past its limit).
+inline void installPrograms(const QString& folder, bool strip = false)
 {
-    ASSERT_EQ(QProcess::execute(ODDMARK_CMAKE, {"--install", ODDMARK_BUILD_DIR, "--prefix", folder}), 0);
+    QStringList arguments{"--install", ODDMARK_BUILD_DIR, "--prefix", folder};
+    if (strip) {
+        arguments << "--strip";
+    }
+    ASSERT_EQ(QProcess::execute(ODDMARK_CMAKE, arguments), 0);
 }
 #endif
 

@@ -35,7 +35,7 @@ protected:
         savedConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
         folder = home.filePath("program");
-        ASSERT_NO_FATAL_FAILURE(DemoTestServer::installPrograms(folder));
+        ASSERT_NO_FATAL_FAILURE(DemoTestServer::installPrograms(folder, true));
 
         // The new version: the installed programs with a few bytes more at the end, which the
         // loader ignores, and a newer time.
