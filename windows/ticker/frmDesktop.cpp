@@ -245,13 +245,22 @@ void frmDesktop::MsgBack(QVariant& ItemData, bool& bClose)
 
 void frmDesktop::changeEvent(QEvent* event)
 {
-    // Minimising the ticker hides it, where the tray icon can bring it back.
+    // Minimising the ticker hides it, where the tray icon can bring it back. The browser window
+    // it owns goes and comes back with it.
     if (event->type() == QEvent::WindowStateChange) {
         const bool minimized = windowState() & Qt::WindowMinimized;
         if (!minimized) {
             show();
-        } else if (trayAvailable()) {
-            hide();
+            if (Browser() && BrowserForm) {
+                BrowserForm->show();
+            }
+        } else {
+            if (BrowserForm) {
+                BrowserForm->hide();
+            }
+            if (trayAvailable()) {
+                hide();
+            }
         }
     }
     SkinnedForm::changeEvent(event);

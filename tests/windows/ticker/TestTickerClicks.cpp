@@ -811,9 +811,12 @@ TEST_F(TickerClicksTest, HideLeavesTheTickerReachableWhereThereIsNoTray)
         ticker->mnuHide->trigger();
         EXPECT_TRUE(ticker->windowState() & Qt::WindowMinimized);
         EXPECT_EQ(ticker->isVisible(), !available);
+        // The browser window goes and comes back with the ticker that owns it.
+        EXPECT_FALSE(ticker->BrowserForm->isVisible());
         ticker->move(10, 20);
         ticker->mnuShow->trigger();
         EXPECT_TRUE(ticker->isVisible());
+        EXPECT_TRUE(ticker->BrowserForm->isVisible());
         EXPECT_FALSE(ticker->windowState() & Qt::WindowMinimized);
         EXPECT_EQ(ticker->BrowserForm->pos(), QPoint(10, 46));
         clickTab("104");
