@@ -14,6 +14,10 @@
 
 namespace {
 
+// Stands for the label's ForeColor in parsed segments; never a colour a tag can give (neither RGB
+// nor a system colour).
+constexpr quint32 TextColourPlaceholder = 0x7F000000;
+
 QString trimSpaces(const QString& text)
 {
     qsizetype first = 0;
@@ -222,10 +226,22 @@ void ucFormattedLabel::Render()
 
     const QFont base = font();
     const quint32 defaultColour = WinColor::resolve(m_foreColor);
-    m_segments = FormattedText::ParseCaption(
-        m_caption, {base.bold(), base.italic(), base.underline(), base.strikeOut()}, defaultColour);
-    if (m_wordWrap) {
-        FormattedText::WrapSegments(m_segments, Twips::fromPixelsX(width()), FormattedText::labelMeasurer(base));
+    const int wrapWidth = m_wordWrap ? width() : 0;
+    if (!m_parsed || m_parsed->caption != m_caption || m_parsed->font != base || m_parsed->wordWrap != m_wordWrap ||
+        m_parsed->width != wrapWidth) {
+        Parsed parsed{m_caption, base, m_wordWrap, wrapWidth, {}, ++m_parses};
+        parsed.segments = FormattedText::ParseCaption(
+            m_caption, {base.bold(), base.italic(), base.underline(), base.strikeOut()}, TextColourPlaceholder);
+        if (m_wordWrap) {
+            FormattedText::WrapSegments(parsed.segments, Twips::fromPixelsX(width()),
+                                        FormattedText::labelMeasurer(base));
+        }
+        m_parsed = std::move(parsed);
+    }
+    m_segments = m_parsed->segments;
+    for (FormattedText::TextSegment& segment : m_segments) {
+        if (segment.Color == TextColourPlaceholder)
+            segment.Color = defaultColour;
     }
 
     const int lineHeight = QFontMetrics(base).height();
@@ -236,19 +252,53 @@ void ucFormattedLabel::Render()
             resize(width(), wanted);
     }
 
-    QImage picture(size(), QImage::Format_ARGB32_Premultiplied);
-    picture.fill(WinColor::toQColor(m_backColor));
+    // The text in the label's own colour is drawn once, as coverage only, and tinted at every
+    // colour change; the background and text in colours of its own are kept as they were drawn.
+    const bool layersValid = m_layers && m_layers->generation == m_parsed->generation && m_layers->size == size() &&
+                             m_layers->backColor == m_backColor && m_layers->backgroundKey == m_background.cacheKey();
+    if (!layersValid)
+        drawLayers(base, lineHeight);
+    QImage picture = m_layers->fixed;
+    QImage text = m_layers->text;
+    {
+        QPainter tint(&text);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(text.rect(), WinColor::toQColor(defaultColour));
+    }
     QPainter painter(&picture);
+    painter.drawImage(0, 0, text);
+    painter.end();
+    m_picture = picture;
+    m_rendering = false;
+    update();
+}
+
+void ucFormattedLabel::drawLayers(const QFont& base, int lineHeight)
+{
+    Layers layers;
+    layers.generation = m_parsed->generation;
+    layers.size = size();
+    layers.backColor = m_backColor;
+    layers.backgroundKey = m_background.cacheKey();
+    layers.fixed = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+    layers.fixed.fill(WinColor::toQColor(m_backColor));
+    layers.text = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+    layers.text.fill(Qt::transparent);
+    QPainter fixed(&layers.fixed);
     if (!m_background.isNull())
-        painter.drawPixmap(0, 0, m_background);
+        fixed.drawPixmap(0, 0, m_background);
+    QPainter text(&layers.text);
+    const QList<FormattedText::TextSegment>& segments = m_parsed->segments;
     int x = 0;
     int y = 0;
-    for (qsizetype i = 0; i < m_segments.size(); ++i) {
-        const FormattedText::TextSegment& segment = m_segments[i];
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        const FormattedText::TextSegment& segment = segments[i];
+        const bool ownColour = segment.Color != TextColourPlaceholder;
+        QPainter& painter = ownColour ? fixed : text;
         const QFont f = switchedFont(base, segment);
         const QFontMetrics metrics(f);
         painter.setFont(f);
-        painter.setPen(WinColor::toQColor(segment.Color));
+        painter.setPen(ownColour ? WinColor::toQColor(segment.Color) : QColor(Qt::black));
         // A CR LF inside the text starts a new line, as callers build multi-line captions.
         const QStringList lines = segment.Text.split(QStringLiteral("\r\n"));
         for (qsizetype k = 0; k < lines.size(); ++k) {
@@ -259,15 +309,14 @@ void ucFormattedLabel::Render()
             painter.drawText(x, y + metrics.ascent(), lines[k]);
             x += metrics.horizontalAdvance(lines[k]);
         }
-        if (i + 1 < m_segments.size() && m_segments[i + 1].NewLine) {
+        if (i + 1 < segments.size() && segments[i + 1].NewLine) {
             x = 0;
             y += lineHeight;
         }
     }
-    painter.end();
-    m_picture = picture;
-    m_rendering = false;
-    update();
+    fixed.end();
+    text.end();
+    m_layers = std::move(layers);
 }
 
 void ucFormattedLabel::paintEvent(QPaintEvent*)

@@ -6,6 +6,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <optional>
+
 class PropertyBag;
 
 // A label whose caption is mark-up (see FormattedText). Every change of the caption, the colours,
@@ -108,6 +110,32 @@ private:
 
     QImage m_picture;
     QList<FormattedText::TextSegment> m_segments;
+    // The caption as parsed (and wrapped) for what it was parsed with, the text's own colour as a
+    // placeholder: a new ForeColor, as every step of a fade sets, needs no parse.
+    struct Parsed
+    {
+        QString caption;
+        QFont font;
+        bool wordWrap = false;
+        int width = 0;
+        QList<FormattedText::TextSegment> segments;
+        quint64 generation = 0;
+    };
+    std::optional<Parsed> m_parsed;
+    quint64 m_parses = 0;
+    // The picture in two layers: what does not change with ForeColor, and the coverage of the text
+    // drawn in ForeColor. generation names the parse they were drawn from.
+    struct Layers
+    {
+        quint64 generation = 0;
+        QSize size;
+        quint32 backColor = 0;
+        qint64 backgroundKey = 0;
+        QImage fixed;
+        QImage text;
+    };
+    std::optional<Layers> m_layers;
+    void drawLayers(const QFont& base, int lineHeight);
     bool m_rendering = false;
     bool m_readingProperties = false;
     bool m_afterDoubleClick = false;

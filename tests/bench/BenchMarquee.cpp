@@ -5,6 +5,7 @@
 // its pixels and paints only the uncovered strip should stay well under 1 %. "per_tick" in
 // BM_MarqueeTick is one tick with a full repaint of the control, the worst case.
 #include "MsgScroller.h"
+#include "ucFormattedLabel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -150,6 +151,28 @@ BENCHMARK(BM_AddItems)
     ->Args({1000, 1})
     ->Args({1000, 0})
     ->Unit(benchmark::kMillisecond);
+
+// One step of the game label's fade: only the text colour changes. Each step should cost a
+// repaint of pixels, not a parse of the caption and a new drawing of its glyphs.
+void BM_LabelColourStep(benchmark::State& state)
+{
+    ucFormattedLabel label;
+    label.setFont(QFont(QStringLiteral("Arial"), 8));
+    label.resize(220, 45);
+    label.setBackColor(0x000000);
+    label.setCaption(
+        QStringLiteral("<b>Starts in 2 hours</b>\r\nFootball - NFL\r\n<font color=\"&HFFFF&\">Sun 13:00</font> "
+                       "Kansas City at Buffalo"));
+    label.show();
+    int step = 0;
+    for (auto _ : state) {
+        step = (step + 1) % 21;
+        label.setForeColor(quint32(step * 12) * 0x010101);
+    }
+    state.counters["per_step"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LabelColourStep)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

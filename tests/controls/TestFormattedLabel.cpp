@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class FormattedLabelTest : public ::testing::Test
@@ -47,6 +49,52 @@ TEST_F(FormattedLabelTest, CaptionIsStoredTrimmed)
 {
     label.setCaption("   <b>x</b>  ");
     EXPECT_EQ(label.Caption(), "<b>x</b>");
+}
+
+// A new ForeColor reuses what was drawn before; any other change must not show a stale picture.
+// After each change the picture equals that of a label given the same properties at once.
+TEST_F(FormattedLabelTest, PictureAfterChangesMatchesAFreshLabel)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(ucFormattedLabel&)> act;
+    };
+    const Case cases[] = {
+        {"fore colour", [](ucFormattedLabel& l) { l.setForeColor(0x808080); }},
+        {"fore colour twice",
+         [](ucFormattedLabel& l) {
+             l.setForeColor(0x00FF00);
+             l.setForeColor(0x123456);
+         }},
+        {"colour then caption",
+         [](ucFormattedLabel& l) {
+             l.setForeColor(0x00FF00);
+             l.setCaption("other <b>text</b>");
+         }},
+        {"caption of the same length", [](ucFormattedLabel& l) { l.setCaption("MMMM <c=255>WWWW</c>"); }},
+        {"back colour", [](ucFormattedLabel& l) { l.setBackColor(0x000080); }},
+        {"font", [](ucFormattedLabel& l) { l.setFont(QFont(QStringLiteral("Liberation Mono"), 16)); }},
+        {"size", [](ucFormattedLabel& l) { l.resize(200, 40); }},
+    };
+    for (const Case& c : cases) {
+        ucFormattedLabel changed;
+        changed.setFont(label.font());
+        changed.setBackColor(0xFFFFFF);
+        changed.setForeColor(0x000000);
+        changed.resize(300, 60);
+        changed.setCaption("WWWW <c=255>MMMM</c>");
+        changed.show(); // a hidden widget gets no resize events
+        c.act(changed);
+        ucFormattedLabel fresh;
+        fresh.setFont(changed.font());
+        fresh.resize(changed.size());
+        fresh.setBackColor(changed.BackColor());
+        fresh.setForeColor(changed.ForeColor());
+        fresh.setCaption(changed.Caption());
+        fresh.show();
+        EXPECT_TRUE(changed.renderedPicture() == fresh.renderedPicture()) << "after: " << c.name;
+    }
 }
 
 TEST_F(FormattedLabelTest, ColourTagColoursItsWordOnly)

@@ -5,8 +5,11 @@
 #include "WinColor.h"
 #include "ucFormattedLabel.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 #include <utility>
 
@@ -22,6 +25,13 @@ void stepPause()
 {
     if (const auto& pause = installedPause()) {
         pause();
+        return;
+    }
+    // The wait runs the event loop, so the lines keep scrolling and paints happen meanwhile.
+    if (QCoreApplication::instance()) {
+        QEventLoop wait;
+        QTimer::singleShot(5, &wait, &QEventLoop::quit);
+        wait.exec();
         return;
     }
     QThread::msleep(5);

@@ -18,8 +18,8 @@ void FadeInLabel(quint32 Color, ucFormattedLabel* Label);
 
 namespace LabelFades {
 
-// What runs between two steps; by default a 5 ms pause and a pump of window messages, so the
-// label repaints. Tests install a faster one; an empty one puts the default back.
+// What runs between two steps; by default 5 ms of the event loop, so the label repaints and the
+// lines keep moving. Tests install a faster one; an empty one puts the default back.
 void setStepPause(std::function<void()> pause);
 
 } // namespace LabelFades

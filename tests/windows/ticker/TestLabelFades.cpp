@@ -5,6 +5,7 @@
 #include "ucFormattedLabel.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,22 @@ TEST_F(FadeTest, LabelGoneDuringTheFadeEndsIt)
     EXPECT_EQ(pauses, 3);
     FadeInLabel(0x400040, nullptr);
     EXPECT_EQ(pauses, 3);
+}
+
+// The default wait between steps runs the event loop: a timer due during the fade fires within
+// it, and the steps keep their colours.
+TEST_F(FadeTest, DefaultWaitKeepsEventsFlowing)
+{
+    LabelFades::setStepPause({});
+    label->setBackColor(0x000000);
+    int fired = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++fired; });
+    ticker.start();
+    FadeInLabel(0x00FF00, label);
+    EXPECT_GT(fired, 5) << "a 1 ms timer over 21 waits of 5 ms";
+    EXPECT_EQ(settings.mid(0, 21), steps(0x000000, 0x00FF00));
 }
 
 } // namespace
