@@ -148,7 +148,8 @@ bool UnpackArchive(const QString& PackageFile, const QString& Folder, const Unpa
     if (!file.open(QIODevice::ReadOnly) || file.size() > transferLimits().downloadBytes) {
         return false;
     }
-    const QByteArray package = file.read(transferLimits().downloadBytes + 1);
+    // Read asks for its whole size up front: ask for the file's size, already within the limit.
+    const QByteArray package = file.read(file.size() + 1);
     file.close();
 
     if (package.size() < kHeaderSize || package.size() > transferLimits().downloadBytes) {

@@ -245,6 +245,16 @@ TEST_F(ResourcePackageTest, AnUnpackedLengthOverTheLimitWritesNothing)
     EXPECT_TRUE(UnpackArchive(path, out.path()));
 }
 
+TEST_F(ResourcePackageTest, ReadingAPackageTakesMemoryForItsOwnSizeNotForTheLimit)
+{
+    // A limit no machine could allocate: reading up to it instead of up to the file's size fails.
+    TransferLimits limits;
+    limits.downloadBytes = qint64(1) << 50;
+    const ScopedTransferLimits scope(limits);
+    EXPECT_TRUE(UnpackArchive(writePackage(TestPackage::package({{"a.png", "a"}})), out.path()));
+    EXPECT_EQ(TestSupport::readFile(out.filePath("a.png")), "a");
+}
+
 TEST_F(ResourcePackageTest, AMissingPackageOrAFolderThatCannotBeMadeFails)
 {
     const QString package = writePackage(TestPackage::package({{"a.png", "a"}}));
