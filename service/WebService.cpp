@@ -158,8 +158,11 @@ SoapAnswer SendSoapRequest(const QString& EndPoint, const QString& Namespace, co
 
 SoapAnswer ReadSoapAnswer(const QByteArray& Reply, bool StatusOk)
 {
+    // The worker hands the answer's text on as text: bytes that are no UTF-8 become U+FFFD there.
+    // Read them as that here too, so worker and client read the same answer.
+    const QByteArray text = QString::fromUtf8(Reply).toUtf8();
     XmlDocument document;
-    if (!document.loadXML(Reply)) {
+    if (!document.loadXML(text)) {
         return {};
     }
     XmlNode root;
@@ -178,12 +181,12 @@ SoapAnswer ReadSoapAnswer(const QByteArray& Reply, bool StatusOk)
         return {};
     }
     if (const XmlNode fault = childElement(body, "Fault")) {
-        return {SoapAnswer::Kind::Fault, fault, Reply};
+        return {SoapAnswer::Kind::Fault, fault, text};
     }
     if (!StatusOk) {
         return {};
     }
-    return {SoapAnswer::Kind::Body, body, Reply};
+    return {SoapAnswer::Kind::Body, body, text};
 }
 
 std::optional<XmlDocument> SoapResultDocument(const SoapAnswer& Answer, bool FaultAsError)

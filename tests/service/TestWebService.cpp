@@ -247,6 +247,21 @@ TEST_F(WebServiceTest, ANamespaceThatCannotTravelInAHeaderSendsNothing)
     EXPECT_TRUE(server.requests().empty());
 }
 
+TEST(SoapAnswerText, TheClientReadsTheWorkersDocumentEvenFromBytesThatAreNoUtf8)
+{
+    // Two prefixes that differ only in bytes that are no UTF-8: as text they are the same name.
+    const QByteArray reply = "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+                             "xmlns:\xff=\"urn:a\" xmlns:\xfe=\"urn:b\"><soap:Body><r>x\xfay</r></soap:Body>"
+                             "</soap:Envelope>";
+    const SoapAnswer answer = ReadSoapAnswer(reply, true);
+    const std::optional<XmlDocument> worker = SoapResultDocument(answer, true);
+    ASSERT_TRUE(worker);
+    const std::optional<XmlDocument> client =
+        SoapResultDocument(ReadSoapAnswer(AnswerText(answer).toUtf8(), true), true);
+    ASSERT_TRUE(client);
+    EXPECT_EQ(client->xml(), worker->xml());
+}
+
 TEST(SoapEnvelope, RefusesNamesThatAreNoElementNames)
 {
     EXPECT_TRUE(SoapEnvelope("ns", "set Read", {}).isEmpty());
