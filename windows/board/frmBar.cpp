@@ -16,7 +16,6 @@
 #include "mMain.h"
 #include "ucFormattedLabel.h"
 
-#include <QCloseEvent>
 #include <QEvent>
 #include <QMouseEvent>
 
@@ -96,17 +95,17 @@ void frmBar::setModule(int16_t value)
     const int slot = static_cast<int>(SavedPens.size());
     const QPointer<frmBar> self(this);
     ModuleFetch::Load(this, value, ModuleIndex, ModuleBusy, m_services.createWorker);
-    if (!self || m_closing) {
+    if (!self || closing()) {
         return;
     }
     BuildModuleObjects(this, ModuleIndex, slot, 0);
-    if (!self || m_closing) {
+    if (!self || closing()) {
         return;
     }
     connectLabels();
     setWindowOpacity(0.0);
     show();
-    if (!AnimateWindow::opacity(this, 0.0, 1.0, 100) || m_closing) {
+    if (!AnimateWindow::opacity(this, 0.0, 1.0, 100) || closing()) {
         return;
     }
     tmBoard_Timer();
@@ -161,7 +160,7 @@ void frmBar::Form_MouseDown(Qt::MouseButton Button)
             break;
         }
     }
-    if (self && !m_closing) {
+    if (self && !closing()) {
         CaptionDrag::start(this);
     }
 }
@@ -223,21 +222,6 @@ void frmBar::hoverPictureMouseDown(ImageControl* picture, Qt::MouseButton button
         if (picOver.at(k) == pressed) {
             picOver.Unload(k);
         }
-    }
-}
-
-void frmBar::closeEvent(QCloseEvent* event)
-{
-    event->accept();
-    // Closing the ticker from here closes this window again: once is enough.
-    if (m_closing) {
-        return;
-    }
-    m_closing = true;
-    const QPointer<frmBar> self(this);
-    Form_QueryUnload();
-    if (self) {
-        Form_Unload();
     }
 }
 

@@ -72,17 +72,16 @@ public slots:
 
 protected:
     void changeEvent(QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void hoverPictureMouseDown(ImageControl* picture, Qt::MouseButton button) override;
 
+    void Form_QueryUnload() override;
+    void Form_Unload() override;
+
 private:
-    void Form_QueryUnload();
-    void Form_Unload();
     void connectLabels();
 
     Services m_services;
-    bool m_closing = false;
     bool m_released = false;
     ImageControl* m_picSound = nullptr;
     ControlArray<ucFormattedLabel> m_txt;

@@ -8,7 +8,6 @@
 #include "WindowBuilder.h"
 #include "frmDesktop.h"
 
-#include <QCloseEvent>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -71,12 +70,12 @@ void frmBrowser::setModule(int16_t value)
     const int slot = static_cast<int>(SavedPens.size());
     const QPointer<frmBrowser> self(this);
     ModuleFetch::Load(this, value, ModuleIndex, ModuleBusy, m_services.createWorker);
-    if (!self || m_closing) {
+    if (!self || closing()) {
         return;
     }
     m_browser->Navigate(QStringLiteral("about:blank"));
     BuildModuleObjects(this, ModuleIndex, slot, 0);
-    if (!self || m_closing) {
+    if (!self || closing()) {
         return;
     }
     if (frmDesktop* desktop = gDesktopForm) {
@@ -90,7 +89,7 @@ void frmBrowser::setModule(int16_t value)
     show();
     if (!AnimateWindow::mask(
             this, [this, skin](qreal progress) { return slideMask(skin, size(), progress); }, 100) ||
-        m_closing) {
+        closing()) {
         return;
     }
     if (skin.isEmpty()) {
@@ -156,20 +155,6 @@ void frmBrowser::hoverPictureMouseDown(ImageControl* picture, Qt::MouseButton bu
         if (picOver.at(k) == pressed) {
             picOver.Unload(k);
         }
-    }
-}
-
-void frmBrowser::closeEvent(QCloseEvent* event)
-{
-    event->accept();
-    if (m_closing) {
-        return;
-    }
-    m_closing = true;
-    const QPointer<frmBrowser> self(this);
-    Form_QueryUnload();
-    if (self) {
-        Form_Unload();
     }
 }
 

@@ -53,16 +53,14 @@ public:
     static QPoint placeUnder(const QWidget* ticker);
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void hoverPictureMouseDown(ImageControl* picture, Qt::MouseButton button) override;
 
-private:
-    void Form_QueryUnload();
-    void Form_Unload();
+    void Form_QueryUnload() override;
+    void Form_Unload() override;
 
+private:
     Services m_services;
-    bool m_closing = false;
     bool m_released = false;
     std::unique_ptr<BrowserControl> m_browser;
 };

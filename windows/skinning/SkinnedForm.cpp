@@ -3,10 +3,12 @@
 #include "Conversions.h"
 #include "WindowBuilder.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include <cmath>
 
@@ -154,4 +156,18 @@ void ReleaseSavedObjects(SkinnedForm& Form)
 {
     Form.SavedPens.clear();
     Form.SavedBrushes.clear();
+}
+
+void SkinnedForm::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    if (m_closing) {
+        return;
+    }
+    m_closing = true;
+    const QPointer<SkinnedForm> self(this);
+    Form_QueryUnload();
+    if (self) {
+        Form_Unload();
+    }
 }

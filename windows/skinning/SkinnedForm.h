@@ -101,9 +101,17 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
+    // Closing runs Form_QueryUnload, then Form_Unload unless the window went away meanwhile. A
+    // close while one runs (closing the ticker from a window closes that window again) does nothing.
+    void closeEvent(QCloseEvent* event) override;
+    virtual void Form_QueryUnload() {}
+    virtual void Form_Unload() {}
+    bool closing() const { return m_closing; }
+
 private:
     void unloadHoverPictures();
 
+    bool m_closing = false;
     int16_t m_moduleId = 0;
     int m_mousePointer = 0;
     HoverRules m_rules;
