@@ -3,13 +3,9 @@
 #include "Pictures.h"
 #include "mMain.h"
 
-#include <QAudioDevice>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QMediaDevices>
-#include <QPointer>
-#include <QSoundEffect>
-#include <QUrl>
+#include <QLibrary>
 
 #include <cstdio>
 #include <utility>
@@ -22,42 +18,73 @@ Player& installed()
     return p;
 }
 
-// The audio back-end reports a missing sound server in its own words as it starts; the first
-// look at the devices runs under this handler, and the program says it once in plain words.
-void dropMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
+struct Backend
+{
+    QString path;
+    bool tried = false;
+    QLibrary* library = nullptr; // kept loaded for the rest of the run
+    HaveDeviceFunction haveDevice = nullptr;
+    PlayFunction play = nullptr;
+};
 
+Backend& backend()
+{
+    static Backend b;
+    return b;
+}
+
+// Loads the plug-in on the first sound; says once, in plain words, when sounds are off.
 bool haveAudioDevice()
 {
-    static bool started = false;
-    if (!started) {
-        started = true;
-        const QtMessageHandler previous = qInstallMessageHandler(dropMessage);
-        const bool any = !QMediaDevices::audioOutputs().isEmpty();
-        qInstallMessageHandler(previous);
+    Backend& b = backend();
+    if (!b.tried) {
+        b.tried = true;
+        if (QFileInfo::exists(libraryPath())) {
+            delete b.library; // an earlier place that did not load
+            b.library = new QLibrary(libraryPath());
+            b.haveDevice = reinterpret_cast<HaveDeviceFunction>(b.library->resolve(kHaveDeviceSymbol));
+            b.play = reinterpret_cast<PlayFunction>(b.library->resolve(kPlaySymbol));
+            if (!b.haveDevice || !b.play) {
+                b.haveDevice = nullptr;
+                b.play = nullptr;
+            }
+        }
+        const bool any = b.haveDevice && b.haveDevice();
         if (!any) {
             std::fprintf(stderr, "desktop: no audio device found, so sounds are off\n");
         }
         return any;
     }
-    return !QMediaDevices::audioOutputs().isEmpty();
+    return b.haveDevice && b.haveDevice();
 }
 
 void playFile(const QString& path)
 {
-    if (!QFileInfo(path).isFile() || !haveAudioDevice()) {
-        return;
+    if (QFileInfo(path).isFile() && haveAudioDevice()) {
+        backend().play(path);
     }
-    // One effect for the program: a new sound replaces the one playing, as the system's sound call does.
-    // It belongs to the application so that it goes before the audio system does.
-    static QPointer<QSoundEffect> effect;
-    if (!effect) {
-        effect = new QSoundEffect(QCoreApplication::instance());
-    }
-    effect->stop();
-    effect->setSource(QUrl::fromLocalFile(path));
-    effect->play();
 }
 } // namespace
+
+void setLibraryPath(const QString& path)
+{
+    Backend& b = backend();
+    b.path = path;
+    if (!b.play) {
+        b.tried = false;
+    }
+}
+
+QString libraryPath()
+{
+    const QString& path = backend().path;
+    return path.isEmpty() ? QCoreApplication::applicationDirPath() + u'/' + QLatin1String(kFileName) : path;
+}
+
+bool loaded()
+{
+    return backend().play != nullptr;
+}
 
 void setPlayer(Player player)
 {

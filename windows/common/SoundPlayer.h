@@ -5,8 +5,23 @@
 #include <functional>
 
 // Plays a .wav file asynchronously, one sound at a time; a missing file plays nothing. Tests
-// replace the player.
+// replace the player. The audio stack lives in a plug-in library loaded with the first sound
+// played, so the ticker carries none while it only scrolls; without the plug-in sounds are off.
 namespace SoundPlayer {
+
+// The plug-in's file name, beside the programs, and the entries it exports (C linkage).
+inline constexpr char kFileName[] = "libOddmarkSound.so";
+using HaveDeviceFunction = bool (*)();
+inline constexpr char kHaveDeviceSymbol[] = "oddmarkHaveAudioDevice";
+using PlayFunction = void (*)(const QString& path);
+inline constexpr char kPlaySymbol[] = "oddmarkPlaySound";
+
+// Where the plug-in is looked for; empty: beside the program. A new place is tried with the next
+// sound when the plug-in is not loaded yet.
+void setLibraryPath(const QString& path);
+QString libraryPath();
+// True once the plug-in has been loaded in this process.
+bool loaded();
 
 using Player = std::function<void(const QString& path)>;
 
