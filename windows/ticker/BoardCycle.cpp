@@ -240,6 +240,10 @@ void BoardCycle::rebuildLine(MsgScroller* Line)
             continue;
         }
         voicePlayed = true;
+        // The first refresh's items move before the voice loads and plays, not after the last row.
+        if (!line->Scroll()) {
+            line->setScroll(true);
+        }
         const auto voice =
             Conversions::settingNumber(ReadSetting(QStringLiteral("Alerts"), QStringLiteral("Voice"), 0));
         SoundPlayer::playImage(voice.value_or(0) == 0 ? QStringLiteral("female.wav") : QStringLiteral("male.wav"));

@@ -85,6 +85,16 @@ bool hasRecord(const QList<Record>& (*feed)(), Id Record::*id, double wanted)
     }
 }
 
+// A first refresh sets its line moving only at its end; an alert (which returns once it has slid
+// in), a balloon or a sound would hold the items already on the line still until then. Later
+// refreshes find the line moving already.
+void moveBeforeWaiting(MsgScroller& line)
+{
+    if (!line.Scroll() && line.ListCount() > 0) {
+        line.setScroll(true);
+    }
+}
+
 const QList<NewsItem>& newsFeed()
 {
     return gNews;
@@ -280,6 +290,7 @@ bool MessagesCycle::addPromotion(const PromotionItem& promotion)
         return false;
     }
     l->setItemColor(key, kPromotionColour);
+    moveBeforeWaiting(*l);
     if (promotion.Alert) {
         if (switchOn("Alerts", "AlertPromotion")) {
             showAlert(promotion.Title, 60000, 5, key);
@@ -308,6 +319,7 @@ bool MessagesCycle::addMessage(const MessageItem& message)
         return false;
     }
     l->setItemColor(key, kMessageColour);
+    moveBeforeWaiting(*l);
     if (message.Alert) {
         if (switchOn("Alerts", "AlertMessage")) {
             showAlert(message.Title, 10000, 0, key);
