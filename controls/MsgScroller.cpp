@@ -92,9 +92,13 @@ MsgScroller::MsgScroller(QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setContentsMargins(1, 1, 1, 1);
-    m_tmrScroll.setInterval(m_scrollInterval);
-    connect(&m_tmrScroll, &QTimer::timeout, this, &MsgScroller::tmrScroll_Timer);
     UpdateScrolling();
+}
+
+MsgScroller::~MsgScroller()
+{
+    if (m_tick)
+        m_tick->leave(this);
 }
 
 void MsgScroller::markChanged(const QString& key)
@@ -131,7 +135,6 @@ void MsgScroller::setForeColor(quint32 value)
 void MsgScroller::setScrollInterval(short milliseconds)
 {
     m_scrollInterval = milliseconds;
-    m_tmrScroll.setInterval(qMax<int>(0, milliseconds));
     setTimerRunning(m_timerEnabled);
     markChanged(QStringLiteral("ScrollInterval"));
 }
@@ -364,7 +367,6 @@ void MsgScroller::ReadProperties(const PropertyBag& bag)
     m_backColor = quint32(bag.ReadProperty(QStringLiteral("BackColor"), WinColor::ButtonFace).toLongLong());
     m_foreColor = quint32(bag.ReadProperty(QStringLiteral("ForeColor"), WinColor::ButtonText).toLongLong());
     m_scrollInterval = short(bag.ReadProperty(QStringLiteral("ScrollInterval"), 120).toInt());
-    m_tmrScroll.setInterval(qMax<int>(0, m_scrollInterval));
     const QVariant storedFont = bag.ReadProperty(QStringLiteral("Font"));
     if (storedFont.canConvert<QFont>())
         setFont(storedFont.value<QFont>());
@@ -548,12 +550,20 @@ void MsgScroller::stopTimer()
 void MsgScroller::setTimerRunning(bool run)
 {
     m_timerEnabled = run;
-    if (run && m_tmrScroll.interval() > 0) {
-        if (!m_tmrScroll.isActive())
-            m_tmrScroll.start();
-    } else {
-        m_tmrScroll.stop();
+    const int interval = qMax<int>(0, m_scrollInterval);
+    const bool ticks = run && interval > 0;
+    if (m_tick && (!ticks || m_tick->interval() != interval || m_tick->parent() != window())) {
+        m_tick->leave(this);
+        m_tick = nullptr;
     }
+    // Joining a running tick does not restart it, as starting a running timer did not.
+    if (ticks && !m_tick)
+        m_tick = ScrollTick::join(this, interval);
+}
+
+void MsgScroller::followWindow()
+{
+    setTimerRunning(m_timerEnabled);
 }
 
 void MsgScroller::paintEvent(QPaintEvent* event)
@@ -615,6 +625,8 @@ void MsgScroller::resizeEvent(QResizeEvent* event)
 void MsgScroller::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::ParentChange)
+        followWindow();
     if (event->type() == QEvent::FontChange) {
         markChanged(QStringLiteral("Font"));
         if (!m_readingProperties)

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "MarqueeLayout.h"
+#include "ScrollTick.h"
 #include "cMessageData.h"
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QStaticText>
-#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 
@@ -38,6 +39,7 @@ class MsgScroller : public QWidget
 
 public:
     explicit MsgScroller(QWidget* parent = nullptr);
+    ~MsgScroller() override;
 
     // 0 no border, 1 a single line.
     short BorderStyle() const { return m_borderStyle; }
@@ -132,6 +134,7 @@ private slots:
     void tmrScroll_Timer();
 
 private:
+    friend class ScrollTick;
     struct Entry
     {
         QString key; // empty: no key
@@ -157,6 +160,8 @@ private:
     void startTimerUnlessRunning();
     void stopTimer();
     void setTimerRunning(bool run);
+    // Onto the tick of the window the line is in now.
+    void followWindow();
 
     QList<Entry> m_items;
     QList<MarqueeLayout::ItemMetrics> m_metrics;
@@ -194,8 +199,9 @@ private:
     bool m_afterDoubleClick = false;
     bool m_readingProperties = false;
 
-    QTimer m_tmrScroll{this};
-    bool m_timerEnabled = false; // a timer with interval 0 counts as running but never fires
+    // The window's tick for ScrollInterval while the line runs; none while it stands still.
+    QPointer<ScrollTick> m_tick;
+    bool m_timerEnabled = false; // an interval of 0 counts as running but never fires
     MarqueeLayout::Frame m_frame;
     bool m_frameStale = true;     // the list changed since the last layout
     bool m_pictureChanged = true; // more than the offset changed since the last paint

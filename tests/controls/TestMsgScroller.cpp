@@ -641,3 +641,166 @@ TEST_F(MsgScrollerTest, ShownPictureMatchesAFullPaintAfterTicks)
 }
 
 } // namespace
+
+namespace {
+
+// Lines of one window, as the ticker and board windows hold them.
+class SharedTickTest : public ::testing::Test
+{
+protected:
+    MsgScroller* addLine(short interval, short speed, QWidget* parent = nullptr)
+    {
+        auto* l = new MsgScroller(parent ? parent : &window);
+        l->setFont(QFont(QStringLiteral("Liberation Mono"), 10));
+        l->setGeometry(0, 24 * int(window.findChildren<MsgScroller*>().size() - 1), 202, 22);
+        l->setScrollInterval(interval);
+        l->setScrollSpeed(speed);
+        l->setBackColor(0x202020);
+        l->setForeColor(0xE0E0E0);
+        for (const char* text : {"first item", "second", "third item here"})
+            l->AddItem(text);
+        return l;
+    }
+    static QList<ScrollTick*> ticks(const QWidget& w)
+    {
+        return w.findChildren<ScrollTick*>(Qt::FindDirectChildrenOnly);
+    }
+    static ScrollTick* tickOf(const QWidget& w, const MsgScroller* l)
+    {
+        for (ScrollTick* t : ticks(w)) {
+            if (t->contains(l))
+                return t;
+        }
+        return nullptr;
+    }
+
+    QWidget window;
+};
+
+TEST_F(SharedTickTest, LinesWithOneIntervalMoveOnOneTickEachByItsSpeed)
+{
+    MsgScroller* a = addLine(75, 3);
+    MsgScroller* b = addLine(75, 5);
+    MsgScroller* c = addLine(40, 2);
+    MsgScroller* still = addLine(75, 3);
+    for (MsgScroller* l : {a, b, c})
+        l->setScroll(true);
+    ScrollTick* shared = tickOf(window, a);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(tickOf(window, b), shared);
+    EXPECT_EQ(shared->lineCount(), 2) << "the still line is on no tick";
+    EXPECT_EQ(tickOf(window, still), nullptr);
+    ASSERT_NE(tickOf(window, c), nullptr);
+    EXPECT_NE(tickOf(window, c), shared);
+    EXPECT_TRUE(shared->timer().isActive());
+
+    shared->tick();
+    shared->tick();
+    EXPECT_EQ(a->Offset(), 6);
+    EXPECT_EQ(b->Offset(), 10);
+    EXPECT_EQ(c->Offset(), 0) << "another interval, another tick";
+    EXPECT_EQ(still->Offset(), 0);
+
+    // A line changing its interval moves to that interval's tick.
+    b->setScrollInterval(40);
+    EXPECT_EQ(tickOf(window, b), tickOf(window, c));
+    EXPECT_FALSE(shared->contains(b));
+}
+
+TEST_F(SharedTickTest, ALineThatDoesNotMoveHasNoRunningTimer)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(MsgScroller&)> stop;
+    } cases[] = {
+        {"paused", [](MsgScroller& l) { l.ToggleScroll(); }},
+        {"Scroll off", [](MsgScroller& l) { l.setScroll(false); }},
+        {"emptied", [](MsgScroller& l) { l.Clear(); }},
+        {"interval 0", [](MsgScroller& l) { l.setScrollInterval(0); }},
+        {"destroyed", [](MsgScroller& l) { delete &l; }},
+    };
+    for (const auto& c : cases) {
+        MsgScroller* a = addLine(75, 3);
+        MsgScroller* b = addLine(75, 3);
+        a->setScroll(true);
+        b->setScroll(true);
+        ScrollTick* tick = tickOf(window, a);
+        ASSERT_NE(tick, nullptr) << c.name;
+        c.stop(*a);
+        EXPECT_EQ(tick->lineCount(), 1) << c.name;
+        EXPECT_TRUE(tick->timer().isActive()) << c.name << ": the other line still moves";
+        c.stop(*b);
+        EXPECT_FALSE(tick->timer().isActive()) << c.name;
+        for (ScrollTick* t : ticks(window)) {
+            EXPECT_FALSE(t->timer().isActive()) << c.name;
+        }
+        qDeleteAll(window.findChildren<MsgScroller*>());
+    }
+}
+
+TEST_F(SharedTickTest, ALineMovedToAnotherWindowGoesOnWithItsTick)
+{
+    MsgScroller* a = addLine(75, 3);
+    a->setScroll(true);
+    {
+        QWidget other;
+        a->setParent(&other);
+        ScrollTick* tick = tickOf(other, a);
+        ASSERT_NE(tick, nullptr);
+        EXPECT_TRUE(tick->timer().isActive());
+        EXPECT_EQ(tickOf(window, a), nullptr);
+        a->setParent(&window);
+    }
+    ASSERT_NE(tickOf(window, a), nullptr);
+    tickOf(window, a)->tick();
+    EXPECT_EQ(a->Offset(), 3);
+
+    // The window goes first: the line finds the tick of its new one.
+    auto* first = new QWidget;
+    auto* holder = new QWidget(first);
+    MsgScroller* b = addLine(75, 3, holder);
+    b->setScroll(true);
+    ASSERT_NE(tickOf(*first, b), nullptr);
+    holder->setParent(&window); // the line itself is told nothing
+    delete first;
+    QCoreApplication::sendPostedEvents();
+    ScrollTick* tick = tickOf(window, b);
+    ASSERT_NE(tick, nullptr);
+    EXPECT_TRUE(tick->timer().isActive());
+}
+
+TEST_F(SharedTickTest, ShownPictureMatchesAFullPaintWhenOneTickMovesTwoLines)
+{
+    MsgScroller* a = addLine(10000, 7);
+    MsgScroller* b = addLine(10000, 3);
+    b->setItemColor(2, 0x00FFFF);
+    window.resize(220, 60);
+    window.show();
+    a->setScroll(true);
+    b->setScroll(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ScrollTick* tick = tickOf(window, a);
+    ASSERT_NE(tick, nullptr);
+    ASSERT_EQ(tickOf(window, b), tick);
+    const auto shown = [&](MsgScroller* l) {
+        return window.screen()
+            ->grabWindow(window.winId(), l->x(), l->y(), l->width(), l->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto painted = [](MsgScroller* l) { return l->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    for (int i = 0; i < 40; ++i) {
+        tick->tick();
+        if (i == 20)
+            b->setItemColor(1, 0x0000FF);
+        QCoreApplication::processEvents();
+        if (i % 10 == 5 || i == 21) {
+            ASSERT_EQ(shown(a), painted(a)) << "first line after tick " << i;
+            ASSERT_EQ(shown(b), painted(b)) << "second line after tick " << i;
+        }
+    }
+    EXPECT_EQ(a->Offset(), MarqueeLayout::wrapOffset(40 * 7, a->TotalWidth() + a->SeparatorWidth()));
+}
+
+} // namespace
