@@ -170,25 +170,30 @@ XmlNode::XmlNode(std::shared_ptr<const pugi::xml_document> doc, const void* node
 
 QString XmlNode::nodeName() const
 {
+    return QString::fromUtf8(nameUtf8());
+}
+
+QByteArrayView XmlNode::nameUtf8() const
+{
     if (m_isAttribute) {
-        return fromUtf8(Impl::attribute(*this).name());
+        return QByteArrayView(Impl::attribute(*this).name());
     }
     const pugi::xml_node n = Impl::node(*this);
     switch (n.type()) {
     case pugi::node_document:
-        return QStringLiteral("#document");
+        return "#document";
     case pugi::node_pcdata:
-        return QStringLiteral("#text");
+        return "#text";
     case pugi::node_cdata:
-        return QStringLiteral("#cdata-section");
+        return "#cdata-section";
     case pugi::node_comment:
-        return QStringLiteral("#comment");
+        return "#comment";
     case pugi::node_declaration:
-        return QStringLiteral("xml");
+        return "xml";
     case pugi::node_null:
         return {};
     default:
-        return fromUtf8(n.name());
+        return QByteArrayView(n.name());
     }
 }
 
@@ -273,6 +278,15 @@ std::vector<XmlNode> XmlNode::childNodes() const
     return out;
 }
 
+qsizetype XmlNode::childCount() const
+{
+    qsizetype count = 0;
+    for (pugi::xml_node child = Impl::node(*this).first_child(); child; child = child.next_sibling()) {
+        ++count;
+    }
+    return count;
+}
+
 std::vector<XmlNode> XmlNode::attributes() const
 {
     std::vector<XmlNode> out;
@@ -284,6 +298,18 @@ std::vector<XmlNode> XmlNode::attributes() const
         out.push_back(XmlNode(m_doc, a.internal_object(), true));
     }
     return out;
+}
+
+void XmlNode::attributeTexts(std::vector<XmlAttributeText>& out) const
+{
+    out.clear();
+    const pugi::xml_node n = Impl::node(*this);
+    if (n.type() != pugi::node_element) {
+        return;
+    }
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+        out.push_back({a.name(), a.value()});
+    }
 }
 
 XmlDocument::XmlDocument() : m_doc(std::make_shared<pugi::xml_document>()) {}

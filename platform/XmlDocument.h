@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <memory>
@@ -11,6 +12,13 @@ class xml_document;
 }
 
 class XmlDocument;
+
+// An attribute's name and value as the NUL-terminated UTF-8 the document holds.
+struct XmlAttributeText
+{
+    const char* name;
+    const char* value;
+};
 
 // One node of a loaded document: the document itself, an element, an attribute, a text,
 // the declaration, a comment or a processing instruction. A null node stands for "none".
@@ -26,6 +34,9 @@ public:
     // Element or attribute name with its prefix; "#document", "#text", "#cdata-section",
     // "#comment" for those kinds, "xml" for the declaration.
     QString nodeName() const;
+    // nodeName() as UTF-8 bytes (NUL-terminated unless null), for comparing without converting;
+    // valid while the node lives.
+    QByteArrayView nameUtf8() const;
     // An attribute's or a text's value; empty for elements and the document.
     QString nodeValue() const;
     // Text of all descendants joined, markup removed.
@@ -37,8 +48,13 @@ public:
     XmlNode firstChild() const;
     XmlNode nextSibling() const;
     std::vector<XmlNode> childNodes() const;
+    // How many child nodes there are, counted without a node for each.
+    qsizetype childCount() const;
     // Attributes in document order; empty for anything but an element.
     std::vector<XmlNode> attributes() const;
+    // The same attributes as texts, into `out` (cleared first): nothing is copied or converted.
+    // The texts stay valid while a node of the document lives.
+    void attributeTexts(std::vector<XmlAttributeText>& out) const;
 
 private:
     friend class XmlDocument;

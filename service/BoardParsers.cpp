@@ -5,6 +5,10 @@
 #include "ResultContainer.h"
 #include "XmlDocument.h"
 
+#include <QHash>
+
+#include <algorithm>
+
 namespace {
 
 using namespace Conversions;
@@ -42,17 +46,32 @@ struct Name
     Attribute attribute;
 };
 
+// Rows carry their attributes in one order, so the entry after the last one found is tried
+// first. The names differ in any case, so no order of tries changes what is found.
 template <qsizetype N>
-Attribute lookup(const Name (&names)[N], QStringView name)
+class NameLookup
 {
-    for (const Name& n : names) {
-        // The length test spares most case-insensitive compares; these run for every attribute.
-        if (n.text.size() == name.size() && name.compare(n.text, Qt::CaseInsensitive) == 0) {
-            return n.attribute;
+public:
+    explicit NameLookup(const Name (&names)[N]) : m_names(names) {}
+
+    Attribute find(const ServedText& name)
+    {
+        for (qsizetype k = 0; k < N; ++k) {
+            const qsizetype i = (m_next + k) % N;
+            const Name& n = m_names[i];
+            // The length test spares most compares; these run for every attribute.
+            if (n.text.size() == name.size() && SameServedName(name, n.text)) {
+                m_next = (i + 1) % N;
+                return n.attribute;
+            }
         }
+        return Attribute::None;
     }
-    return Attribute::None;
-}
+
+private:
+    const Name (&m_names)[N];
+    qsizetype m_next = 0;
+};
 
 constexpr Name kBoardNames[] = {
     {QLatin1StringView("GameNum"), Attribute::GameNum},
@@ -91,40 +110,75 @@ constexpr Name kLineNames[] = {
     {QLatin1StringView("HomeMoney"), Attribute::Money},
 };
 
-// Stores one board attribute; false when its value does not convert.
-bool readBoardAttribute(BoardGame& game, DateCache& dates, const QString& name, const QString& value)
+// What one parse has made of each served text, found by the served bytes: rows repeat few
+// distinct dates, sports, leagues and schedule texts, and a text seen before is neither widened
+// nor converted nor copied again (rows share the kept strings).
+template <typename Value>
+class Remembered
 {
-    switch (lookup(kBoardNames, name)) {
+public:
+    template <typename Convert>
+    Value get(const ServedText& text, Convert convert)
+    {
+        const QByteArrayView utf8 = text.utf8();
+        const auto it = m_values.constFind(QByteArray::fromRawData(utf8.data(), utf8.size()));
+        if (it != m_values.cend()) {
+            return *it;
+        }
+        return *m_values.insert(utf8.toByteArray(), convert(text.view()));
+    }
+
+private:
+    QHash<QByteArray, Value> m_values;
+};
+
+struct Memory
+{
+    Remembered<QString> texts;
+    Remembered<std::optional<QDateTime>> dateTimes;
+    Remembered<std::optional<QDateTime>> dateParts;
+    Remembered<std::optional<QTime>> timeParts;
+
+    QString text(const ServedText& served)
+    {
+        return texts.get(served, [](QStringView text) { return text.toString(); });
+    }
+};
+
+// Stores one board attribute; false when its value does not convert.
+bool readBoardAttribute(BoardGame& game, Memory& memory, Attribute attribute, const ServedText& served)
+{
+    switch (attribute) {
     case Attribute::GameNum:
-        return store(toWholeNumber(value), game.GameNum);
+        return store(toWholeNumber(served.view()), game.GameNum);
     case Attribute::TimeLeft:
-        return store(toWholeNumber(value), game.TimeLeft);
+        return store(toWholeNumber(served.view()), game.TimeLeft);
     case Attribute::Sport:
-        game.Sport = value;
+        game.Sport = memory.text(served);
         break;
     case Attribute::League:
-        game.League = value;
+        game.League = memory.text(served);
         break;
     // Decided on the sport read so far: a "Sport" after the league attributes is not seen.
     case Attribute::LeagueName:
         if (game.Sport.compare(u"Soccer", Qt::CaseInsensitive) != 0) {
-            game.LeagueName = value;
+            game.LeagueName = memory.text(served);
         }
         break;
     case Attribute::SoccerLeague:
         if (game.Sport.compare(u"Soccer", Qt::CaseInsensitive) == 0) {
-            game.LeagueName = value;
+            game.LeagueName = memory.text(served);
         }
         break;
     case Attribute::Comments:
-        game.Comments = value;
+        game.Comments = memory.text(served);
         break;
     case Attribute::GameDate:
-        return store(dates.datePart(value), game.GameDate);
+        return store(memory.dateParts.get(served, toDatePart), game.GameDate);
     case Attribute::GameTime:
-        return store(toTimePart(value), game.GameTime);
+        return store(memory.timeParts.get(served, toTimePart), game.GameTime);
     case Attribute::ScheduleText:
-        game.ScheduleText = value;
+        game.ScheduleText = memory.text(served);
         break;
     default:
         break;
@@ -136,36 +190,60 @@ QList<BoardGame> parseBoard(const XmlDocument* Document)
 {
     const XmlNode container = FindResultContainer(Document, QLatin1StringView("getBoardResult"));
     QList<BoardGame> result;
-    DateCache dates;
+    result.reserve(std::min(container.childCount(), kMaxResultRows));
+    Memory memory;
+    NameLookup names(kBoardNames);
+    std::vector<XmlAttributeText> attributes;
+    ServedText name;
+    ServedText value;
     for (XmlNode row = container.firstChild(); !row.isNull(); row = row.nextSibling()) {
         Pump::pumpMessages();
         if (!IsElementNode(row)) {
             continue;
         }
         BoardGame game;
-        for (const XmlNode& attribute : row.attributes()) {
+        row.attributeTexts(attributes);
+        for (const XmlAttributeText& attribute : attributes) {
             Pump::pumpMessages();
-            if (!readBoardAttribute(game, dates, attribute.nodeName(), attribute.nodeValue())) {
+            name.assign(attribute.name);
+            const Attribute known = names.find(name);
+            if (known == Attribute::None) {
+                continue;
+            }
+            value.assign(attribute.value);
+            if (!readBoardAttribute(game, memory, known, value)) {
                 return {};
             }
         }
         if (result.size() >= kMaxResultRows) {
             return {};
         }
-        result.append(game);
+        result.append(std::move(game));
     }
     return result;
 }
 
 // A minutes-since-change value; one that is not a small whole number reads as 500.
-int16_t minutesSinceChange(const QString& value)
+int16_t minutesSinceChange(QStringView value)
 {
     return toSmallWholeNumber(value).value_or(int16_t(500));
 }
 
-bool readSideAttribute(LineChange& line, Attribute field, const QString& name, const QString& value)
+// As trimSpaces, on the served text before it is kept.
+QStringView withoutSpaces(QStringView text)
 {
-    const QStringView key = QStringView(name).first(4);
+    while (!text.isEmpty() && text.front() == u' ') {
+        text = text.sliced(1);
+    }
+    while (!text.isEmpty() && text.back() == u' ') {
+        text.chop(1);
+    }
+    return text;
+}
+
+bool readSideAttribute(LineChange& line, Attribute field, QStringView name, QStringView value)
+{
+    const QStringView key = name.first(4);
     const qsizetype slot = FindOrAddTeamSlot(line.Teams, key);
     TeamLine& side = line.Teams[slot];
     if (side.Key != key) {
@@ -173,12 +251,12 @@ bool readSideAttribute(LineChange& line, Attribute field, const QString& name, c
     }
     switch (field) {
     case Attribute::NSS: {
-        const bool placeholder = trimSpaces(value).isEmpty() || value == u"1246576928";
-        side.NSS = placeholder ? QString::number(slot + 1) : value;
+        const bool placeholder = withoutSpaces(value).isEmpty() || value == u"1246576928";
+        side.NSS = placeholder ? QString::number(slot + 1) : value.toString();
         break;
     }
     case Attribute::Team:
-        side.Team = trimSpaces(value);
+        side.Team = withoutSpaces(value).toString();
         break;
     case Attribute::Spread:
         line.HasSpread = true;
@@ -193,42 +271,42 @@ bool readSideAttribute(LineChange& line, Attribute field, const QString& name, c
 }
 
 // Stores one line-change attribute; false when its value does not convert.
-bool readLineAttribute(LineChange& line, DateCache& dates, const QString& name, const QString& value)
+bool readLineAttribute(LineChange& line, Memory& memory, Attribute attribute, const ServedText& name,
+                       const ServedText& served)
 {
-    const Attribute attribute = lookup(kLineNames, name);
     switch (attribute) {
     case Attribute::GameNum:
-        return store(toWholeNumber(value), line.GameNum);
+        return store(toWholeNumber(served.view()), line.GameNum);
     case Attribute::Sport:
-        line.Sport = value;
+        line.Sport = memory.text(served);
         break;
     case Attribute::League:
-        line.League = value;
+        line.League = memory.text(served);
         break;
     case Attribute::GameDateTime:
-        return store(dates.dateTime(value), line.GameDateTime);
+        return store(memory.dateTimes.get(served, toDateTime), line.GameDateTime);
     case Attribute::TotalPoints:
         line.HasTotal = true;
-        return store(toSingle(value), line.TotalPoints);
+        return store(toSingle(served.view()), line.TotalPoints);
     case Attribute::OverMoney:
-        return store(toWholeNumber(value), line.OverMoney);
+        return store(toWholeNumber(served.view()), line.OverMoney);
     case Attribute::UnderMoney:
-        return store(toWholeNumber(value), line.UnderMoney);
+        return store(toWholeNumber(served.view()), line.UnderMoney);
     case Attribute::LastPSChange:
-        line.LastPSChange = minutesSinceChange(value);
+        line.LastPSChange = minutesSinceChange(served.view());
         break;
     case Attribute::LastMLChange:
-        line.LastMLChange = minutesSinceChange(value);
+        line.LastMLChange = minutesSinceChange(served.view());
         break;
     case Attribute::LastTTChange:
-        line.LastTTChange = minutesSinceChange(value);
+        line.LastTTChange = minutesSinceChange(served.view());
         break;
     case Attribute::NSS:
     case Attribute::Team:
     case Attribute::Spread:
     case Attribute::Juice:
     case Attribute::Money:
-        return readSideAttribute(line, attribute, name, value);
+        return readSideAttribute(line, attribute, name.view(), served.view());
     default:
         break;
     }
@@ -239,17 +317,29 @@ QList<LineChange> parseLinesChanges(const XmlDocument* Document)
 {
     const XmlNode container = FindResultContainer(Document, QLatin1StringView("GetLinesChangesResult"));
     QList<LineChange> result;
-    DateCache dates;
+    result.reserve(std::min(container.childCount(), kMaxResultRows));
+    Memory memory;
     // Not cleared between rows: the service sends only what changed since the previous row.
     LineChange line;
+    NameLookup names(kLineNames);
+    std::vector<XmlAttributeText> attributes;
+    ServedText name;
+    ServedText value;
     for (XmlNode row = container.firstChild(); !row.isNull(); row = row.nextSibling()) {
         Pump::pumpMessages();
-        if (row.nodeName().compare(u"row", Qt::CaseInsensitive) != 0) {
+        if (!SameServedName(row.nameUtf8(), QLatin1StringView("row"))) {
             continue;
         }
-        for (const XmlNode& attribute : row.attributes()) {
+        row.attributeTexts(attributes);
+        for (const XmlAttributeText& attribute : attributes) {
             Pump::pumpMessages();
-            if (!readLineAttribute(line, dates, attribute.nodeName(), attribute.nodeValue())) {
+            name.assign(attribute.name);
+            const Attribute known = names.find(name);
+            if (known == Attribute::None) {
+                continue;
+            }
+            value.assign(attribute.value);
+            if (!readLineAttribute(line, memory, known, name, value)) {
                 return {};
             }
         }

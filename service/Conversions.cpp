@@ -86,9 +86,37 @@ std::optional<Decimal> scanNumber(QStringView text)
     return d;
 }
 
+// A sign and at most nine digits, nothing else: most served numbers. Read directly, to the value
+// the full grammar gives them.
+std::optional<int64_t> plainInteger(QStringView text)
+{
+    qsizetype i = 0;
+    const bool negative = !text.isEmpty() && text[0] == u'-';
+    if (!text.isEmpty() && (text[0] == u'-' || text[0] == u'+')) {
+        ++i;
+    }
+    if (i == text.size() || text.size() - i > 9) {
+        return std::nullopt;
+    }
+    int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        if (!isDigit(text[i])) {
+            return std::nullopt;
+        }
+        value = value * 10 + (text[i].unicode() - u'0');
+    }
+    return negative ? -value : value;
+}
+
 template <typename Int>
 std::optional<Int> toInteger(QStringView text)
 {
+    if (const auto plain = plainInteger(text)) {
+        if (*plain < std::numeric_limits<Int>::min() || *plain > std::numeric_limits<Int>::max()) {
+            return std::nullopt;
+        }
+        return Int(*plain);
+    }
     const auto d = scanNumber(text);
     if (!d) {
         return std::nullopt;
@@ -360,24 +388,6 @@ std::optional<QTime> toTimePart(QStringView text)
         return std::nullopt;
     }
     return parts->time;
-}
-
-std::optional<QDateTime> DateCache::dateTime(const QString& text)
-{
-    auto it = m_dateTimes.constFind(text);
-    if (it == m_dateTimes.constEnd()) {
-        it = m_dateTimes.insert(text, toDateTime(text));
-    }
-    return *it;
-}
-
-std::optional<QDateTime> DateCache::datePart(const QString& text)
-{
-    auto it = m_dateParts.constFind(text);
-    if (it == m_dateParts.constEnd()) {
-        it = m_dateParts.insert(text, toDatePart(text));
-    }
-    return *it;
 }
 
 bool toFlag(QStringView text)

@@ -42,18 +42,6 @@ std::optional<QDateTime> toDatePart(QStringView text);
 // The text's time of day; midnight when it names none.
 std::optional<QTime> toTimePart(QStringView text);
 
-// The date conversions of one parse, remembered by text: a result repeats few distinct dates.
-class DateCache
-{
-public:
-    std::optional<QDateTime> dateTime(const QString& text);
-    std::optional<QDateTime> datePart(const QString& text);
-
-private:
-    QHash<QString, std::optional<QDateTime>> m_dateTimes;
-    QHash<QString, std::optional<QDateTime>> m_dateParts;
-};
-
 // True when the text is "Y" in either case.
 bool toFlag(QStringView text);
 // "True" or "False" in any case, or a number (C locale; not 0 is true); nothing for other text.

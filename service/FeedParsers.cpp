@@ -10,7 +10,7 @@ namespace {
 
 using namespace Conversions;
 
-// Runs the rows of a result through ReadElement (record, element name, element text) -> bool,
+// Runs the rows of a result through ReadElement (record, element name, element) -> bool,
 // one record carried from row to row; empty on any failure.
 template <typename Record, typename ReadElement>
 QList<Record> parseRows(const XmlDocument* Document, const char* resultName, ReadElement readElement)
@@ -18,6 +18,7 @@ QList<Record> parseRows(const XmlDocument* Document, const char* resultName, Rea
     const XmlNode container = FindResultContainer(Document, QLatin1StringView(resultName));
     QList<Record> result;
     Record record;
+    ServedText name;
     for (XmlNode row = container.firstChild(); !row.isNull(); row = row.nextSibling()) {
         Pump::pumpMessages();
         if (!IsElementNode(row)) {
@@ -25,7 +26,9 @@ QList<Record> parseRows(const XmlDocument* Document, const char* resultName, Rea
         }
         for (XmlNode element = row.firstChild(); !element.isNull(); element = element.nextSibling()) {
             Pump::pumpMessages();
-            if (!readElement(record, element.nodeName(), element)) {
+            const QByteArrayView elementName = element.nameUtf8();
+            name.assign(elementName.isNull() ? "" : elementName.data());
+            if (!readElement(record, name.view(), element)) {
                 return {};
             }
         }
@@ -37,7 +40,7 @@ QList<Record> parseRows(const XmlDocument* Document, const char* resultName, Rea
     return result;
 }
 
-bool readMessage(MessageItem& item, const QString& name, const XmlNode& element)
+bool readMessage(MessageItem& item, QStringView name, const XmlNode& element)
 {
     if (sameName(name, "MessageId")) {
         return store(toWholeNumber(element.text()), item.MessageId);
@@ -68,7 +71,7 @@ bool readMessage(MessageItem& item, const QString& name, const XmlNode& element)
     return true;
 }
 
-bool readNews(NewsItem& item, const QString& name, const XmlNode& element)
+bool readNews(NewsItem& item, QStringView name, const XmlNode& element)
 {
     if (sameName(name, "StoryID")) {
         return store(toWholeNumber(element.text()), item.StoryID);
@@ -85,7 +88,7 @@ bool readNews(NewsItem& item, const QString& name, const XmlNode& element)
     return true;
 }
 
-bool readPromotion(PromotionItem& item, const QString& name, const XmlNode& element)
+bool readPromotion(PromotionItem& item, QStringView name, const XmlNode& element)
 {
     if (sameName(name, "PromoID")) {
         return store(toWholeNumber(element.text()), item.PromoID);

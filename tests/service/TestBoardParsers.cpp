@@ -71,6 +71,32 @@ TEST(ParseBoard, SoccerLeagueDependsOnTheSportReadSoFar)
     }
 }
 
+TEST(ParseBoard, NamesMatchAsCaseInsensitiveTextCompareDoes)
+{
+    // U+017F (long s) folds to "s", a dotless i to no ASCII letter; values outside ASCII are
+    // kept whole, also when a later row repeats them.
+    struct Case
+    {
+        const char* row;
+        const char* sport;
+        const char* league;
+    };
+    const Case cases[] = {
+        {"<Game SPORT='Golf' league='PGA'/>", "Golf", "PGA"},
+        {"<Game \u017Fport='Golf' League='\u00E9t\u00E9'/>", "Golf", "\u00E9t\u00E9"},
+        {"<Game Sport='\u00E9t\u00E9' League='\u00E9t\u00E9'/>", "\u00E9t\u00E9", "\u00E9t\u00E9"},
+        {"<Game Sports='Golf' T\u0131meLeft='x' Leagu='x'/>", "", "0"},
+    };
+    for (const Case& c : cases) {
+        const auto games = board(QString::fromUtf8(c.row) + QString::fromUtf8(c.row));
+        ASSERT_EQ(games.size(), 2) << c.row;
+        for (const BoardGame& g : games) {
+            EXPECT_EQ(g.Sport, QString::fromUtf8(c.sport)) << c.row;
+            EXPECT_EQ(g.League, QString::fromUtf8(c.league)) << c.row;
+        }
+    }
+}
+
 TEST(ParseBoard, AValueThatDoesNotConvertEmptiesTheBoard)
 {
     const char* const rows[] = {
