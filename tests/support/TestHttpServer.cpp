@@ -2,9 +2,39 @@
 
 #include <QLocale>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+
 #include <chrono>
 #include <memory>
 #include <stdexcept>
+
+namespace {
+
+// The library listens with a backlog of 5: a burst of connections (dozens of requests at once)
+// would lose SYNs and wait a second for each retry. Listening again on the bound socket widens
+// the backlog; the socket is found by its port.
+void widenBacklog(int port)
+{
+    rlimit files{};
+    const int last = getrlimit(RLIMIT_NOFILE, &files) == 0 ? int(std::min<rlim_t>(files.rlim_cur, 65536)) : 1024;
+    for (int fd = 0; fd < last; ++fd) {
+        sockaddr_in address{};
+        socklen_t length = sizeof address;
+        int listening = 0;
+        socklen_t flagLength = sizeof listening;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 && address.sin_family == AF_INET &&
+            ntohs(address.sin_port) == port &&
+            getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &flagLength) == 0 && listening) {
+            ::listen(fd, SOMAXCONN);
+            return;
+        }
+    }
+}
+
+} // namespace
 
 TestHttpServer::TestHttpServer()
 {
@@ -17,6 +47,7 @@ TestHttpServer::TestHttpServer()
     if (m_port <= 0) {
         throw std::runtime_error("the test server cannot bind a loopback port");
     }
+    widenBacklog(m_port);
     m_thread = std::thread([this] { m_server.listen_after_bind(); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!m_server.is_running() && std::chrono::steady_clock::now() < deadline) {
