@@ -3,18 +3,18 @@
 #include "TransferLimits.h"
 #include "XmlDocument.h"
 
-#include "FetchwellClientProxy.h"
-
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 
 #include <climits>
 
 namespace {
 
-// The worker waits on its client as long as the client lives.
+// A callback or progress access is awaited as long as the client lives.
 constexpr int kNoTimeout = INT_MAX;
 
+const QString kClientInterface = QStringLiteral("org.oddmark.Fetchwell.Client");
 const QString kProgressInterface = QStringLiteral("org.oddmark.Fetchwell.Progress");
 const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 
@@ -34,15 +34,17 @@ BusFormLink::BusFormLink(const QDBusConnection& bus, const QString& client, cons
     : m_bus(bus), m_client(client), m_path(path)
 {}
 
-BusFormLink::~BusFormLink() = default;
-
-OrgOddmarkFetchwellClientInterface& BusFormLink::proxy()
+BusFormLink::~BusFormLink()
 {
-    if (!m_proxy) {
-        m_proxy = std::make_unique<OrgOddmarkFetchwellClientInterface>(m_client, m_path, m_bus);
-        m_proxy->setTimeout(kNoTimeout);
-    }
-    return *m_proxy;
+    // Outcomes still out are dropped with their watchers: the object is released.
+    delete m_watchers;
+}
+
+QDBusMessage BusFormLink::callback(const QString& member, const QVariantList& arguments) const
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(m_client, m_path, kClientInterface, member);
+    message.setArguments(arguments);
+    return message;
 }
 
 bool BusFormLink::clientIsThere() const
@@ -56,40 +58,63 @@ bool BusFormLink::clientIsThere() const
            reply.arguments().first().toBool();
 }
 
-void BusFormLink::deliver(qint64 textBytes, const std::function<QDBusPendingCall()>& callback,
-                          const std::function<QDBusPendingCall()>& failure)
+void BusFormLink::deliver(qint64 textBytes, const QDBusMessage& callback, const QDBusMessage& failure)
 {
-    if (textBytes <= transferLimits().callbackBytes) {
-        QDBusPendingCall call = callback();
-        call.waitForFinished();
-        if (!call.isError()) {
-            return;
-        }
+    // A refused earlier callback is answered before this one goes.
+    settle(true);
+    if (textBytes > transferLimits().callbackBytes) {
+        m_bus.asyncCall(failure, kNoTimeout);
+        return;
     }
-    if (clientIsThere()) {
-        failure().waitForFinished();
+    m_outstanding.emplace(m_bus.asyncCall(callback, kNoTimeout), failure);
+    if (m_outstanding->first.isFinished()) {
+        settle(false);
+        return;
+    }
+    if (!m_watchers) {
+        m_watchers = new QObject;
+    }
+    auto* watcher = new QDBusPendingCallWatcher(m_outstanding->first, m_watchers);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [this, watcher] {
+        watcher->deleteLater();
+        settle(false);
+    });
+}
+
+void BusFormLink::settle(bool wait)
+{
+    if (!m_outstanding) {
+        return;
+    }
+    if (wait) {
+        m_outstanding->first.waitForFinished();
+    }
+    if (!m_outstanding->first.isFinished()) {
+        return;
+    }
+    const auto [call, failure] = *std::exchange(m_outstanding, std::nullopt);
+    if (call.isError() && clientIsThere()) {
+        m_bus.asyncCall(failure, kNoTimeout);
     }
 }
 
 void BusFormLink::DoneURL(const QString& Text, const QString& Caption)
 {
-    deliver(
-        utf8Size(Text), [&] { return proxy().DoneURL(Text, Caption); },
-        [&] { return proxy().DoneURL(QString(), Caption); });
+    deliver(utf8Size(Text), callback(QStringLiteral("DoneURL"), {Text, Caption}),
+            callback(QStringLiteral("DoneURL"), {QString(), Caption}));
 }
 
 void BusFormLink::DoneDownload(bool Result, const QString& Caption)
 {
-    deliver(
-        0, [&] { return proxy().DoneDownload(Result, Caption); }, [&] { return proxy().DoneDownload(false, Caption); });
+    deliver(0, callback(QStringLiteral("DoneDownload"), {Result, Caption}),
+            callback(QStringLiteral("DoneDownload"), {false, Caption}));
 }
 
 void BusFormLink::DoneFileAttributes(qint32 Size, const QDateTime& Date, const QString& Caption)
 {
     const QString date = Date.isValid() ? Date.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) : QString();
-    deliver(
-        0, [&] { return proxy().DoneFileAttributes(Size, date, Caption); },
-        [&] { return proxy().DoneFileAttributes(0, QString(), Caption); });
+    deliver(0, callback(QStringLiteral("DoneFileAttributes"), {Size, date, Caption}),
+            callback(QStringLiteral("DoneFileAttributes"), {qint32(0), QString(), Caption}));
 }
 
 void BusFormLink::DoneWebService(const XmlDocument* Document, const QString& Caption)
@@ -98,9 +123,8 @@ void BusFormLink::DoneWebService(const XmlDocument* Document, const QString& Cap
     const QString text = !Document                          ? QString()
                          : Document->sourceText().isEmpty() ? Document->xml()
                                                             : QString::fromUtf8(Document->sourceText());
-    deliver(
-        utf8Size(text), [&] { return proxy().DoneWebService(text, Caption); },
-        [&] { return proxy().DoneWebService(QString(), Caption); });
+    deliver(utf8Size(text), callback(QStringLiteral("DoneWebService"), {text, Caption}),
+            callback(QStringLiteral("DoneWebService"), {QString(), Caption}));
 }
 
 BusProgressLink::BusProgressLink(const QDBusConnection& bus, const QString& client, const QString& path)

@@ -11,6 +11,14 @@
 #include <QDBusPendingReply>
 #include <QThread>
 
+namespace {
+
+// Idle threads kept for the next objects, and how often those unused since the last look end.
+constexpr size_t kMaxIdleThreads = 16;
+constexpr int kIdleTrimMs = 30000;
+
+} // namespace
+
 Factory::Factory(const QDBusConnection& bus, int lingerMs) : m_bus(bus)
 {
     m_clients.setConnection(m_bus);
@@ -24,6 +32,8 @@ Factory::Factory(const QDBusConnection& bus, int lingerMs) : m_bus(bus)
         }
     });
     m_linger.start();
+    m_trim.setInterval(kIdleTrimMs);
+    connect(&m_trim, &QTimer::timeout, this, [this] { endIdleThreads(false); });
 }
 
 Factory::~Factory()
@@ -35,6 +45,53 @@ Factory::~Factory()
         entry.thread->quit();
         entry.thread->wait();
     }
+    endIdleThreads(true);
+}
+
+QThread* Factory::takeThread()
+{
+    if (!m_idleThreads.empty()) {
+        QThread* thread = m_idleThreads.back().thread;
+        m_idleThreads.pop_back();
+        return thread;
+    }
+    auto* thread = new QThread;
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+    return thread;
+}
+
+void Factory::keepThread(QThread* thread)
+{
+    if (m_idleThreads.size() >= kMaxIdleThreads) {
+        thread->quit();
+        return;
+    }
+    m_idleThreads.push_back({thread, false});
+    if (!m_trim.isActive()) {
+        m_trim.start();
+    }
+}
+
+void Factory::endIdleThreads(bool all)
+{
+    std::vector<IdleThread> kept;
+    for (IdleThread& idle : m_idleThreads) {
+        if (all || idle.stale) {
+            idle.thread->quit();
+            if (all) {
+                idle.thread->wait();
+                delete idle.thread;
+            }
+        } else {
+            idle.stale = true;
+            kept.push_back(idle);
+        }
+    }
+    m_idleThreads = std::move(kept);
+    if (m_idleThreads.empty()) {
+        m_trim.stop();
+    }
 }
 
 QDBusObjectPath Factory::CreateThread()
@@ -45,12 +102,10 @@ QDBusObjectPath Factory::CreateThread()
 
     auto* service = new ThreadService(m_bus, owner, RegistryHandler());
     new FetchwellThreadAdaptor(service);
-    auto* thread = new QThread;
+    QThread* thread = takeThread();
     service->moveToThread(thread);
     connect(thread, &QThread::finished, service, &QObject::deleteLater);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connect(service, &ThreadService::released, this, [this, path] { objectGone(path); });
-    thread->start();
     // Queued before any call of the client can reach the object.
     QMetaObject::invokeMethod(service, &ThreadService::initialize, Qt::QueuedConnection);
     m_bus.registerObject(path, service, QDBusConnection::ExportAdaptors);
@@ -81,7 +136,11 @@ void Factory::objectGone(const QString& path)
     const Entry entry = *it;
     m_objects.erase(it);
     m_bus.unregisterObject(path);
-    entry.thread->quit();
+    // Deleted on its thread, before anything queued there for the thread's next object.
+    if (entry.service) {
+        entry.service->deleteLater();
+    }
+    keepThread(entry.thread);
     const bool ownerHasMore = std::any_of(m_objects.cbegin(), m_objects.cend(),
                                           [&](const Entry& other) { return other.owner == entry.owner; });
     if (!ownerHasMore) {

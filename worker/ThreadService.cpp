@@ -2,6 +2,7 @@
 
 #include "BusLinks.h"
 #include "Thread.h"
+#include "mThread.h"
 
 #include <QDBusMessage>
 
@@ -21,6 +22,8 @@ ThreadService::ThreadService(const QDBusConnection& bus, const QString& owner, R
 
 void ThreadService::initialize()
 {
+    // A thread that served an earlier object starts this one as a new thread would.
+    ThreadInternetSettings() = InternetSettings();
     m_thread->Initialize();
 }
 
