@@ -26,6 +26,58 @@ struct ListDeleter
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 
+// The calling thread's transfer handle, kept for its next request (a worker thread makes one
+// after another). Every option is reset after a request, so nothing of it (headers, proxy,
+// redirects, callbacks) carries over; what stays is the name and TLS session caches. A request
+// made while the thread's handle is busy (from inside a body handler) gets one of its own.
+class TransferHandle
+{
+public:
+    TransferHandle()
+    {
+        Kept& kept = threadKept();
+        if (kept.busy) {
+            m_own.reset(curl_easy_init());
+            m_handle = m_own.get();
+            return;
+        }
+        if (!kept.handle) {
+            kept.handle.reset(curl_easy_init());
+        }
+        m_handle = kept.handle.get();
+        m_kept = m_handle != nullptr;
+        kept.busy = m_kept;
+    }
+    // A kept handle is reset at once: it holds no pointer into the request that is over.
+    ~TransferHandle()
+    {
+        if (m_kept) {
+            curl_easy_reset(m_handle);
+            threadKept().busy = false;
+        }
+    }
+    TransferHandle(const TransferHandle&) = delete;
+    TransferHandle& operator=(const TransferHandle&) = delete;
+
+    CURL* get() const { return m_handle; }
+
+private:
+    struct Kept
+    {
+        std::unique_ptr<CURL, EasyDeleter> handle;
+        bool busy = false;
+    };
+    static Kept& threadKept()
+    {
+        thread_local Kept kept;
+        return kept;
+    }
+
+    std::unique_ptr<CURL, EasyDeleter> m_own;
+    CURL* m_handle = nullptr;
+    bool m_kept = false;
+};
+
 // Windows writes an address without a scheme as "host/path".
 QByteArray encodedUrl(const QString& url, QString* scheme)
 {
@@ -195,10 +247,10 @@ HttpReply HttpTransfer::perform(Verb verb, const QString& url, const QByteArray&
         reply.error = QStringLiteral("invalid address");
         return reply;
     }
-    // Declared before the handle: libcurl may use its error buffer until the handle is cleaned up.
+    // Declared before the handle: libcurl may use its error buffer until the handle is reset.
     char errorText[CURL_ERROR_SIZE] = {};
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    if (!easy) {
+    const TransferHandle easy;
+    if (!easy.get()) {
         reply.error = QStringLiteral("cannot create a transfer");
         return reply;
     }
@@ -227,6 +279,9 @@ HttpReply HttpTransfer::perform(Verb verb, const QString& url, const QByteArray&
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    // The connection closes with the request: a kept one would hold one of the threads of a
+    // server that serves a connection per thread, for as long as it keeps idle ones open.
+    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(m_settings.connectTimeoutMs));
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(deadline.count()));
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
