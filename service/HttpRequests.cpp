@@ -6,8 +6,9 @@
 #include "mMain.h"
 
 #include <QStringDecoder>
+#include <QTimeZone>
 
-#include <curl/curl.h>
+#include <cstdlib>
 
 namespace {
 
@@ -47,6 +48,50 @@ QString decodeText(const QByteArray& bytes)
 }
 
 } // namespace
+
+std::optional<QDateTime> HttpDate(QByteArrayView Text)
+{
+    static const char* const kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                          "jul", "aug", "sep", "oct", "nov", "dec"};
+    int day = -1, month = -1, year = -1, offsetSeconds = 0;
+    std::optional<QTime> time;
+    QByteArray text = Text.toByteArray();
+    text.replace(',', ' ');
+    for (QByteArray word : text.simplified().split(' ')) {
+        // "06-Nov-94": the date of the second form in one word.
+        const QList<QByteArray> parts = word.split('-');
+        const bool dashed = parts.size() == 3 && !word.startsWith('-');
+        for (const QByteArray& part : dashed ? parts : QList<QByteArray>{word}) {
+            bool numeric = false;
+            const int number = part.toInt(&numeric);
+            if (part.contains(':')) {
+                time = QTime::fromString(QString::fromLatin1(part), QStringLiteral("H:m:s"));
+                if (!time->isValid()) {
+                    return std::nullopt;
+                }
+            } else if ((part.startsWith('+') || part.startsWith('-')) && part.size() == 5 && numeric) {
+                const int magnitude = std::abs(number);
+                offsetSeconds = (part.startsWith('-') ? -1 : 1) * (magnitude / 100 * 3600 + magnitude % 100 * 60);
+            } else if (numeric && part.size() <= 2 && day < 0) {
+                day = number;
+            } else if (numeric) {
+                year = part.size() == 2 ? (number < 70 ? 2000 + number : 1900 + number) : number;
+            } else {
+                const QByteArray name = part.left(3).toLower();
+                for (int i = 0; i < 12; ++i) {
+                    if (name == kMonths[i] && part.size() >= 3) {
+                        month = i + 1;
+                    }
+                }
+            }
+        }
+    }
+    const QDate date(year, month, day);
+    if (!time || !date.isValid()) {
+        return std::nullopt;
+    }
+    return QDateTime(date, *time, QTimeZone::utc()).addSecs(-offsetSeconds);
+}
 
 QDateTime LocalMinute(const QDateTime& Time)
 {
@@ -93,9 +138,8 @@ bool HeadFileAttributes(const QString& Url, qint64& Size, QDateTime& LastModifie
     }
     const QByteArray modified = reply.header("Last-Modified").trimmed();
     if (!modified.isEmpty()) {
-        const time_t when = curl_getdate(modified.constData(), nullptr);
-        if (when != -1) {
-            LastModified = LocalMinute(QDateTime::fromSecsSinceEpoch(when));
+        if (const std::optional<QDateTime> when = HttpDate(modified)) {
+            LastModified = LocalMinute(*when);
         }
     }
     const QByteArray length = reply.header("Content-Length").trimmed();

@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 class RegistryHandler;
 
 // The registry key (under HKEY_CURRENT_USER) that holds the proxy and user-agent settings.
@@ -12,6 +14,11 @@ inline constexpr char kInternetSettingsKey[] = "Software\\Microsoft\\Windows\\Cu
 
 // A time as local time with the seconds dropped, as the download contract compares times.
 QDateTime LocalMinute(const QDateTime& Time);
+
+// A date of an HTTP header, in any of its three forms ("Sun, 06 Nov 1994 08:49:37 GMT",
+// "Sunday, 06-Nov-94 08:49:37 GMT", "Sun Nov  6 08:49:37 1994") or with a numeric zone; none for
+// anything else.
+std::optional<QDateTime> HttpDate(QByteArrayView Text);
 
 // The proxy and user-agent settings of the ticker's program state, with the default time-outs.
 InternetSettings ProgramInternetSettings();

@@ -2,98 +2,47 @@
 
 #include "TransferLimits.h"
 
-#include <QUrl>
-
-#include <curl/curl.h>
-
-#include <chrono>
-#include <memory>
+#include <atomic>
 
 namespace {
 
-void initCurlOnce()
-{
-    static const bool initialised = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
-    Q_UNUSED(initialised);
-}
-
-struct EasyDeleter
-{
-    void operator()(CURL* h) const { curl_easy_cleanup(h); }
-};
-struct ListDeleter
-{
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
-
-// The calling thread's transfer handle, kept for its next request (a worker thread makes one
-// after another). Every option is reset after a request, so nothing of it (headers, proxy,
-// redirects, callbacks) carries over; what stays is the name and TLS session caches. A request
-// made while the thread's handle is busy (from inside a body handler) gets one of its own.
-class TransferHandle
-{
-public:
-    TransferHandle()
-    {
-        Kept& kept = threadKept();
-        if (kept.busy) {
-            m_own.reset(curl_easy_init());
-            m_handle = m_own.get();
-            return;
-        }
-        if (!kept.handle) {
-            kept.handle.reset(curl_easy_init());
-        }
-        m_handle = kept.handle.get();
-        m_kept = m_handle != nullptr;
-        kept.busy = m_kept;
-    }
-    // A kept handle is reset at once: it holds no pointer into the request that is over.
-    ~TransferHandle()
-    {
-        if (m_kept) {
-            curl_easy_reset(m_handle);
-            threadKept().busy = false;
-        }
-    }
-    TransferHandle(const TransferHandle&) = delete;
-    TransferHandle& operator=(const TransferHandle&) = delete;
-
-    CURL* get() const { return m_handle; }
-
-private:
-    struct Kept
-    {
-        std::unique_ptr<CURL, EasyDeleter> handle;
-        bool busy = false;
-    };
-    static Kept& threadKept()
-    {
-        thread_local Kept kept;
-        return kept;
-    }
-
-    std::unique_ptr<CURL, EasyDeleter> m_own;
-    CURL* m_handle = nullptr;
-    bool m_kept = false;
-};
+std::atomic<TransferEngine> gEngine{nullptr};
 
 // Windows writes an address without a scheme as "host/path".
-QByteArray encodedUrl(const QString& url, QString* scheme)
+QUrl parsedUrl(const QString& url)
 {
     QString text = url.trimmed();
     if (!text.contains(QLatin1String("://"))) {
         text.prepend(QLatin1String("http://"));
     }
-    const QUrl parsed(text, QUrl::TolerantMode);
-    if (!parsed.isValid()) {
-        return {};
-    }
-    *scheme = parsed.scheme().toLower();
-    return parsed.toEncoded();
+    return QUrl(text, QUrl::TolerantMode);
 }
 
-// A text bound for a header or an option, without the control characters that could end it.
+bool isWebScheme(const QString& scheme)
+{
+    return scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ||
+           scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+int defaultPort(const QUrl& url)
+{
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
+}
+
+} // namespace
+
+void setTransferEngine(TransferEngine engine)
+{
+    gEngine = engine;
+}
+
+TransferEngine transferEngine()
+{
+    return gEngine;
+}
+
+namespace TransferRules {
+
 QByteArray headerText(const QString& text)
 {
     QByteArray out = text.toUtf8();
@@ -101,7 +50,6 @@ QByteArray headerText(const QString& text)
     return out;
 }
 
-// The proxy for one scheme from "host:port" or "http=host:port;https=host:port"; empty for direct.
 QByteArray proxyFor(const InternetSettings& settings, const QString& scheme)
 {
     const QString server = settings.proxyServer.trimmed();
@@ -121,92 +69,58 @@ QByteArray proxyFor(const InternetSettings& settings, const QString& scheme)
     return {};
 }
 
-struct TransferState
+QList<QByteArray> fixedHeaders()
 {
-    CURL* handle = nullptr;
-    HttpReply* reply = nullptr;
-    const HttpTransfer::BodyHandler* handler = nullptr;
-    int stallLimitMs = 0;
-    qint64 maxBody = 0;
-    bool post = false;
-    curl_off_t lastMoved = -1;
-    std::chrono::steady_clock::time_point lastMoveTime;
-    bool tooLarge = false;
-    bool stalled = false;
-    bool redirectRefused = false;
-};
-
-// Refuses a redirect from https to http, and a POST sent on to another host by 307 or 308,
-// before libcurl follows it: each answer's Location is judged against the address that gave it.
-size_t onHeader(char* data, size_t size, size_t count, void* user)
-{
-    auto* state = static_cast<TransferState*>(user);
-    const size_t bytes = size * count;
-    const QByteArray line = QByteArray(data, qsizetype(bytes)).trimmed();
-    constexpr QByteArrayView kLocation("location:");
-    if (!line.left(kLocation.size()).toLower().startsWith(kLocation)) {
-        return bytes;
-    }
-    long status = 0;
-    curl_easy_getinfo(state->handle, CURLINFO_RESPONSE_CODE, &status);
-    const char* current = nullptr;
-    curl_easy_getinfo(state->handle, CURLINFO_EFFECTIVE_URL, &current);
-    if (status < 300 || status > 399 || !current) {
-        return bytes;
-    }
-    const QUrl from(QString::fromUtf8(current));
-    const QUrl to = from.resolved(QUrl(QString::fromUtf8(line.mid(kLocation.size()).trimmed())));
-    const bool downgrade = from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
-                           to.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0;
-    const bool bodyResent = state->post && (status == 307 || status == 308) &&
-                            (to.host().compare(from.host(), Qt::CaseInsensitive) != 0 ||
-                             to.port(from.scheme() == QLatin1String("https") ? 443 : 80) !=
-                                 from.port(from.scheme() == QLatin1String("https") ? 443 : 80) ||
-                             to.scheme().compare(from.scheme(), Qt::CaseInsensitive) != 0);
-    if (downgrade || bodyResent) {
-        state->redirectRefused = true;
-        return 0;
-    }
-    return bytes;
+    return {QByteArrayLiteral("Cache-Control: no-cache"), QByteArrayLiteral("Pragma: no-cache")};
 }
 
-size_t onBody(char* data, size_t size, size_t count, void* user)
+bool redirectAllowed(const QUrl& from, const QUrl& to, int status, bool post)
 {
-    auto* state = static_cast<TransferState*>(user);
-    const size_t bytes = size * count;
-    long status = 0;
-    curl_easy_getinfo(state->handle, CURLINFO_RESPONSE_CODE, &status);
-    // Error pages are kept (a SOAP fault travels in one) but never handed on as content.
-    if (*state->handler && status >= 200 && status < 300) {
-        return (*state->handler)(QByteArrayView(data, qsizetype(bytes))) ? bytes : 0;
+    if (!isWebScheme(to.scheme())) {
+        return false;
     }
-    if (state->reply->body.size() + qint64(bytes) > state->maxBody) {
-        state->tooLarge = true;
-        return 0;
+    const bool fromHttps = from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    const bool toHttps = to.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    if (fromHttps && !toHttps) {
+        return false;
     }
-    state->reply->body.append(data, qsizetype(bytes));
-    return bytes;
+    const bool samePlace = to.host().compare(from.host(), Qt::CaseInsensitive) == 0 &&
+                           to.port(defaultPort(to)) == from.port(defaultPort(from)) &&
+                           to.scheme().compare(from.scheme(), Qt::CaseInsensitive) == 0;
+    return !(post && (status == 307 || status == 308) && !samePlace);
 }
 
-int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow)
+QByteArray certificateFile()
 {
-    auto* state = static_cast<TransferState*>(user);
-    const auto now = std::chrono::steady_clock::now();
-    const curl_off_t moved = dlnow + ulnow;
-    if (moved != state->lastMoved) {
-        state->lastMoved = moved;
-        state->lastMoveTime = now;
-        return 0;
-    }
-    const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(now - state->lastMoveTime).count();
-    if (idle >= state->stallLimitMs) {
-        state->stalled = true;
-        return 1;
-    }
-    return 0;
+    return qEnvironmentVariableIsEmpty("CURL_CA_BUNDLE") ? qgetenv("SSL_CERT_FILE") : qgetenv("CURL_CA_BUNDLE");
 }
 
-} // namespace
+QByteArray certificateFolder()
+{
+    return qgetenv("SSL_CERT_DIR");
+}
+
+QString stalledText(int milliseconds)
+{
+    return QStringLiteral("no data moved for %1 ms").arg(milliseconds);
+}
+
+QString lateText(qint64 milliseconds)
+{
+    return QStringLiteral("not done within %1 ms").arg(milliseconds);
+}
+
+QString redirectRefusedText()
+{
+    return QStringLiteral("redirect refused");
+}
+
+QString tooLargeText()
+{
+    return QStringLiteral("answer too large");
+}
+
+} // namespace TransferRules
 
 QByteArray HttpReply::header(QByteArrayView name) const
 {
@@ -218,145 +132,54 @@ QByteArray HttpReply::header(QByteArrayView name) const
     return {};
 }
 
-HttpTransfer::HttpTransfer(InternetSettings settings) : m_settings(std::move(settings))
-{
-    initCurlOnce();
-}
+HttpTransfer::HttpTransfer(InternetSettings settings) : m_settings(std::move(settings)) {}
 
 HttpReply HttpTransfer::get(const QString& url)
 {
-    return perform(Verb::Get, url, {}, {});
+    return perform(TransferRequest::Verb::Get, url, {}, {});
 }
 
 HttpReply HttpTransfer::head(const QString& url)
 {
-    return perform(Verb::Head, url, {}, {});
+    return perform(TransferRequest::Verb::Head, url, {}, {});
 }
 
 HttpReply HttpTransfer::post(const QString& url, const QByteArray& body, const QList<QByteArray>& headers)
 {
-    return perform(Verb::Post, url, body, headers);
+    return perform(TransferRequest::Verb::Post, url, body, headers);
 }
 
-HttpReply HttpTransfer::perform(Verb verb, const QString& url, const QByteArray& body, const QList<QByteArray>& headers)
+HttpReply HttpTransfer::perform(TransferRequest::Verb verb, const QString& url, const QByteArray& body,
+                                const QList<QByteArray>& headers)
 {
     HttpReply reply;
-    QString scheme;
-    const QByteArray address = encodedUrl(url, &scheme);
-    if (address.isEmpty()) {
+    TransferRequest request;
+    request.url = parsedUrl(url);
+    if (!request.url.isValid() || request.url.host().isEmpty()) {
         reply.error = QStringLiteral("invalid address");
         return reply;
     }
-    // Declared before the handle: libcurl may use its error buffer until the handle is reset.
-    char errorText[CURL_ERROR_SIZE] = {};
-    const TransferHandle easy;
-    if (!easy.get()) {
-        reply.error = QStringLiteral("cannot create a transfer");
+    if (!isWebScheme(request.url.scheme())) {
+        reply.error = QStringLiteral("only http and https are spoken");
         return reply;
     }
-    CURL* h = easy.get();
-    TransferState state;
-    state.handle = h;
-    state.reply = &reply;
-    state.handler = &m_bodyHandler;
-    state.stallLimitMs = m_settings.transferTimeoutMs;
-    state.lastMoveTime = std::chrono::steady_clock::now();
+    const TransferEngine engine = transferEngine();
+    if (!engine) {
+        reply.error = QStringLiteral("no HTTP engine");
+        return reply;
+    }
     const TransferLimits limits = transferLimits();
-    state.maxBody = limits.replyBytes;
-    state.post = verb == Verb::Post;
-    std::chrono::milliseconds deadline = verb == Verb::Head   ? limits.headDeadline
-                                         : verb == Verb::Post ? limits.soapDeadline
-                                         : m_bodyHandler      ? limits.downloadDeadline
-                                                              : limits.pageDeadline;
-    if (m_deadline) {
-        deadline = *m_deadline;
-    }
-
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(h, CURLOPT_URL, address.constData());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    // The connection closes with the request: a kept one would hold one of the threads of a
-    // server that serves a connection per thread, for as long as it keeps idle ones open.
-    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(m_settings.connectTimeoutMs));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(deadline.count()));
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &state);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &state);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &state);
-
-    // An empty proxy text keeps curl from taking one from the environment; no text at all lets it.
-    const QByteArray proxy = proxyFor(m_settings, scheme);
-    if (m_settings.proxyEnable || !m_settings.proxyFromEnvironment) {
-        curl_easy_setopt(h, CURLOPT_PROXY, proxy.constData());
-    }
-    // libcurl reads no certificate variables itself; these are the ones curl and OpenSSL honour.
-    const QByteArray bundle =
-        qEnvironmentVariableIsEmpty("CURL_CA_BUNDLE") ? qgetenv("SSL_CERT_FILE") : qgetenv("CURL_CA_BUNDLE");
-    if (!bundle.isEmpty()) {
-        curl_easy_setopt(h, CURLOPT_CAINFO, bundle.constData());
-    }
-    const QByteArray certFolder = qgetenv("SSL_CERT_DIR");
-    if (!certFolder.isEmpty()) {
-        curl_easy_setopt(h, CURLOPT_CAPATH, certFolder.constData());
-    }
-    const QByteArray agent = headerText(m_settings.userAgent);
-    if (!agent.isEmpty()) {
-        curl_easy_setopt(h, CURLOPT_USERAGENT, agent.constData());
-    }
-
-    curl_slist* list = nullptr;
-    // Always from the server: a proxy on the way must not answer from its cache.
-    list = curl_slist_append(list, "Cache-Control: no-cache");
-    list = curl_slist_append(list, "Pragma: no-cache");
-    list = curl_slist_append(list, "Expect:");
-    for (const QByteArray& line : headers) {
-        list = curl_slist_append(list, line.constData());
-    }
-    std::unique_ptr<curl_slist, ListDeleter> headerList(list);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
-
-    switch (verb) {
-    case Verb::Get:
-        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-        break;
-    case Verb::Head:
-        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-        break;
-    case Verb::Post:
-        curl_easy_setopt(h, CURLOPT_POST, 1L);
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.constData());
-        break;
-    }
-
-    const CURLcode result = curl_easy_perform(h);
-    long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    reply.status = int(status);
-    reply.answered = result == CURLE_OK;
-    if (!reply.answered) {
-        if (state.stalled) {
-            reply.error = QStringLiteral("no data moved for %1 ms").arg(m_settings.transferTimeoutMs);
-        } else if (result == CURLE_OPERATION_TIMEDOUT) {
-            reply.error = QStringLiteral("not done within %1 ms").arg(deadline.count());
-        } else if (state.redirectRefused) {
-            reply.error = QStringLiteral("redirect refused");
-        } else if (state.tooLarge) {
-            reply.error = QStringLiteral("answer too large");
-        } else {
-            reply.error = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(result));
-        }
-    }
-    for (curl_header* prev = nullptr; (prev = curl_easy_nextheader(h, CURLH_HEADER, -1, prev));) {
-        reply.headers.append({QByteArray(prev->name), QByteArray(prev->value)});
-    }
-    return reply;
+    request.verb = verb;
+    request.body = body;
+    request.headers = headers;
+    request.settings = m_settings;
+    request.bodyHandler = m_bodyHandler;
+    request.maxBody = limits.replyBytes;
+    using Verb = TransferRequest::Verb;
+    request.deadline = m_deadline           ? *m_deadline
+                       : verb == Verb::Head ? limits.headDeadline
+                       : verb == Verb::Post ? limits.soapDeadline
+                       : m_bodyHandler      ? limits.downloadDeadline
+                                            : limits.pageDeadline;
+    return engine(request);
 }

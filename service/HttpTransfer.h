@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QUrl>
 
 #include <chrono>
 #include <functional>
@@ -41,8 +42,29 @@ struct HttpReply
     QByteArray header(QByteArrayView name) const;
 };
 
-// One blocking HTTP request over libcurl's easy interface; safe to use on any thread.
-// Only http and https are spoken, nothing comes from a cache. Redirects are followed, except from
+// One request as an engine carries it: the address checked, the deadline and size bound set.
+struct TransferRequest
+{
+    enum class Verb
+    {
+        Get,
+        Head,
+        Post
+    };
+    Verb verb = Verb::Get;
+    QUrl url; // http or https
+    QByteArray body;
+    QList<QByteArray> headers; // "Name: value" lines, after the fixed ones
+    InternetSettings settings;
+    std::function<bool(QByteArrayView)> bodyHandler; // as HttpTransfer::BodyHandler
+    std::chrono::milliseconds deadline{0};
+    qint64 maxBody = 0; // bound of a body kept in the reply
+};
+
+// One blocking HTTP request; safe to use on any thread. The program chooses the engine that
+// carries it (setTransferEngine): libcurl in the worker and the updater, Qt Network in the ticker,
+// which has Qt's stack loaded anyway and so keeps no second one. Both keep the same rules:
+// only http and https are spoken, nothing comes from a cache. Redirects are followed, except from
 // https to http and, for a POST, a 307 or 308 to another host. Certificates are always checked,
 // against the system's store or the one the environment names (CURL_CA_BUNDLE, SSL_CERT_FILE,
 // SSL_CERT_DIR). A reply kept in memory is bounded, and every request has a total deadline by
@@ -65,15 +87,42 @@ public:
     HttpReply post(const QString& url, const QByteArray& body, const QList<QByteArray>& headers);
 
 private:
-    enum class Verb
-    {
-        Get,
-        Head,
-        Post
-    };
-    HttpReply perform(Verb verb, const QString& url, const QByteArray& body, const QList<QByteArray>& headers);
+    HttpReply perform(TransferRequest::Verb verb, const QString& url, const QByteArray& body,
+                      const QList<QByteArray>& headers);
 
     InternetSettings m_settings;
     BodyHandler m_bodyHandler;
     std::optional<std::chrono::milliseconds> m_deadline;
 };
+
+// Carries one request to its end within its deadline and bounds.
+using TransferEngine = HttpReply (*)(const TransferRequest& request);
+
+// The engine of every HttpTransfer in the process, set at the start of main; without one a
+// request ends at once with an error.
+void setTransferEngine(TransferEngine engine);
+TransferEngine transferEngine();
+
+// The rules both engines keep.
+namespace TransferRules {
+
+// A text bound for a header or an option, without the control characters that could end it.
+QByteArray headerText(const QString& text);
+// The proxy for one scheme from "host:port" or "http=host:port;https=host:port"; empty for direct.
+QByteArray proxyFor(const InternetSettings& settings, const QString& scheme);
+// Every request asks the server itself: a proxy on the way must not answer from its cache.
+QList<QByteArray> fixedHeaders();
+// False for a redirect from https to http or to another scheme, and for a POST sent on to another
+// place (host, port or scheme) by a 307 or 308, which would send its body there.
+bool redirectAllowed(const QUrl& from, const QUrl& to, int status, bool post);
+// The certificate file and folder the environment names (CURL_CA_BUNDLE before SSL_CERT_FILE,
+// SSL_CERT_DIR); empty for the system's store.
+QByteArray certificateFile();
+QByteArray certificateFolder();
+// The error texts both engines give for the same ends.
+QString stalledText(int milliseconds);
+QString lateText(qint64 milliseconds);
+QString redirectRefusedText();
+QString tooLargeText();
+
+} // namespace TransferRules

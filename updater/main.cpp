@@ -1,3 +1,4 @@
+#include "CurlTransfer.h"
 #include "Pump.h"
 #include "ServerRegistration.h"
 #include "Startup.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Upkeeper"));
+    CurlTransfer::use();
     QApplication::setQuitOnLastWindowClosed(false);
     Pump::setHook([] { QCoreApplication::processEvents(); });
 

@@ -1,4 +1,5 @@
 #include "Pump.h"
+#include "QtTransfer.h"
 #include "Startup.h"
 #include "frmPreferences.h"
 
@@ -43,6 +44,7 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Desktop"));
+    QtTransfer::use();
     // The ticker is often hidden while a pop-up or the progress window closes.
     QApplication::setQuitOnLastWindowClosed(false);
     Pump::setHook([] { QCoreApplication::processEvents(); });

@@ -1,3 +1,4 @@
+#include "CurlTransfer.h"
 #include "Registration.h"
 
 #include <QCoreApplication>
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
         }
     }
     QCoreApplication app(argc, argv);
+    CurlTransfer::use();
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.contains(QLatin1String("--regserver"))) {
         return RegisterServer() ? 0 : 1;

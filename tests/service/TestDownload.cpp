@@ -3,6 +3,7 @@
 #include "TestHttpServer.h"
 #include "TestPackage.h"
 #include "TestSupport.h"
+#include "TransferEngines.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -45,7 +46,7 @@ void setModified(const QString& path, const QDateTime& time)
     ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
 }
 
-class DownloadFileTest : public ::testing::Test
+class DownloadFileTest : public TransferEngines::Over<>
 {
 protected:
     DownloadFileTest()
@@ -66,8 +67,9 @@ protected:
     InternetSettings settings;
     const QDateTime serverTime{QDate(2024, 3, 5), QTime(9, 41)};
 };
+ODDMARK_OVER_TRANSFER_ENGINES(DownloadFileTest);
 
-TEST_F(DownloadFileTest, SkipsAFileThatCarriesTheServerTimeToTheMinute)
+TEST_P(DownloadFileTest, SkipsAFileThatCarriesTheServerTimeToTheMinute)
 {
     server.serveFile("/f", "new content", serverTime);
     TestSupport::writeFile(target(), "old");
@@ -81,7 +83,7 @@ TEST_F(DownloadFileTest, SkipsAFileThatCarriesTheServerTimeToTheMinute)
     EXPECT_EQ(TestSupport::readFile(target()), "old");
 }
 
-TEST_F(DownloadFileTest, FetchesWhenTheServerTimeDiffersOrTheFileIsEmpty)
+TEST_P(DownloadFileTest, FetchesWhenTheServerTimeDiffersOrTheFileIsEmpty)
 {
     server.serveFile("/f", "new content", serverTime);
     struct Case
@@ -110,7 +112,7 @@ TEST_F(DownloadFileTest, FetchesWhenTheServerTimeDiffersOrTheFileIsEmpty)
     EXPECT_EQ(gets("/f"), 0);
 }
 
-TEST_F(DownloadFileTest, WithoutLastModifiedEveryCallFetchesAndNoProgressIsShown)
+TEST_P(DownloadFileTest, WithoutLastModifiedEveryCallFetchesAndNoProgressIsShown)
 {
     server.serveFile("/f", "content");
     RecordingProgress progress;
@@ -121,7 +123,7 @@ TEST_F(DownloadFileTest, WithoutLastModifiedEveryCallFetchesAndNoProgressIsShown
     EXPECT_EQ(TestSupport::readFile(target()), "content");
 }
 
-TEST_F(DownloadFileTest, DrivesTheProgressAndGrowsItsMaximumWithExtraBytes)
+TEST_P(DownloadFileTest, DrivesTheProgressAndGrowsItsMaximumWithExtraBytes)
 {
     const std::string announced(100000, 'a');
     const std::string sent(150000, 'b');
@@ -150,7 +152,7 @@ TEST_F(DownloadFileTest, DrivesTheProgressAndGrowsItsMaximumWithExtraBytes)
     EXPECT_EQ(TestSupport::readFile(target()).size(), 150000);
 }
 
-TEST_F(DownloadFileTest, FailuresLeaveTheOldFileAsItWas)
+TEST_P(DownloadFileTest, FailuresLeaveTheOldFileAsItWas)
 {
     const std::string modified = TestHttpServer::httpDate(serverTime);
     // The HEAD answer announces more than the transfer delivers.
@@ -179,7 +181,7 @@ TEST_F(DownloadFileTest, FailuresLeaveTheOldFileAsItWas)
         << "temporary files left";
 }
 
-TEST_F(DownloadFileTest, MakesAMissingFolderAndFollowsRedirects)
+TEST_P(DownloadFileTest, MakesAMissingFolderAndFollowsRedirects)
 {
     server.serveFile("/f", "content", serverTime);
     server.onGet("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/f"); });
@@ -190,7 +192,7 @@ TEST_F(DownloadFileTest, MakesAMissingFolderAndFollowsRedirects)
     EXPECT_TRUE(download("/moved", to));
 }
 
-TEST_F(DownloadFileTest, APackageIsUnpackedAndReplacedByAStampFile)
+TEST_P(DownloadFileTest, APackageIsUnpackedAndReplacedByAStampFile)
 {
     const QByteArray skin(3000, 's');
     const QByteArray sound = "RIFF....WAVE";
@@ -208,7 +210,7 @@ TEST_F(DownloadFileTest, APackageIsUnpackedAndReplacedByAStampFile)
     EXPECT_EQ(gets("/100.zip"), 0);
 }
 
-TEST_F(DownloadFileTest, APackageThatDoesNotUnpackIsFetchedAgainAndKeepsTheOldFiles)
+TEST_P(DownloadFileTest, APackageThatDoesNotUnpackIsFetchedAgainAndKeepsTheOldFiles)
 {
     QByteArray broken = TestPackage::package({{"skin.png", QByteArray(3000, 'n')}});
     broken.chop(10);
@@ -231,7 +233,7 @@ TEST_F(DownloadFileTest, APackageThatDoesNotUnpackIsFetchedAgainAndKeepsTheOldFi
     }
 }
 
-TEST_F(DownloadFileTest, ATargetThatIsALinkIsReplacedNotWrittenThrough)
+TEST_P(DownloadFileTest, ATargetThatIsALinkIsReplacedNotWrittenThrough)
 {
     QTemporaryDir outside;
     const QString victim = QDir(outside.path()).filePath("victim");

@@ -3,10 +3,12 @@
 #include "RegistryHandler.h"
 #include "TestHttpServer.h"
 #include "TestSupport.h"
+#include "TransferEngines.h"
 #include "TransferLimits.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,13 @@ const bool zoneSet = [] {
     return true;
 }();
 
+using HttpGetTextTest = TransferEngines::Over<>;
+using HttpRequestsTest = TransferEngines::Over<>;
+using GetInternetFileAttributesTest = TransferEngines::Over<>;
+ODDMARK_OVER_TRANSFER_ENGINES(HttpGetTextTest);
+ODDMARK_OVER_TRANSFER_ENGINES(HttpRequestsTest);
+ODDMARK_OVER_TRANSFER_ENGINES(GetInternetFileAttributesTest);
+
 InternetSettings quick()
 {
     InternetSettings s;
@@ -32,7 +41,7 @@ InternetSettings quick()
     return s;
 }
 
-TEST(HttpGetText, ReturnsTheBodyAndFollowsRedirects)
+TEST_P(HttpGetTextTest, ReturnsTheBodyAndFollowsRedirects)
 {
     TestHttpServer server;
     const QByteArray page = QByteArray(290, 'a') + "\xC2\xBD end"; // 300 bytes, "½" in UTF-8
@@ -48,7 +57,7 @@ TEST(HttpGetText, ReturnsTheBodyAndFollowsRedirects)
     EXPECT_EQ(server.requests().back().path, "/page");
 }
 
-TEST(HttpGetText, ErrorStatusesDeadServersAndOtherSchemesGiveNoText)
+TEST_P(HttpGetTextTest, ErrorStatusesDeadServersAndOtherSchemesGiveNoText)
 {
     TestHttpServer server;
     server.onGet("/missing", [](const httplib::Request&, httplib::Response& res) {
@@ -71,7 +80,7 @@ TEST(HttpGetText, ErrorStatusesDeadServersAndOtherSchemesGiveNoText)
     }
 }
 
-TEST(HttpRequests, AServerThatNeverAnswersIsGivenUp)
+TEST_P(HttpRequestsTest, AServerThatNeverAnswersIsGivenUp)
 {
     TestHttpServer server;
     server.onGet("/hang", server.hang());
@@ -85,7 +94,7 @@ TEST(HttpRequests, AServerThatNeverAnswersIsGivenUp)
     EXPECT_LT(clock.elapsed(), 6000);
 }
 
-TEST(HttpRequests, TheProxySettingIsHonoured)
+TEST_P(HttpRequestsTest, TheProxySettingIsHonoured)
 {
     TestHttpServer proxy;
     // A proxy sees the whole address as the request's target.
@@ -107,7 +116,7 @@ TEST(HttpRequests, TheProxySettingIsHonoured)
     EXPECT_EQ(proxy.count("GET", "http://origin.invalid/desktop.asp"), 2);
 }
 
-TEST(HttpRequests, ATricklingServerIsCutOffAtTheDeadline)
+TEST_P(HttpRequestsTest, ATricklingServerIsCutOffAtTheDeadline)
 {
     TestHttpServer server;
     // A byte every 50 ms keeps the no-data time-out from firing; the whole body would take 10 s.
@@ -129,7 +138,7 @@ TEST(HttpRequests, ATricklingServerIsCutOffAtTheDeadline)
     EXPECT_LT(received.size(), 200);
 }
 
-TEST(HttpRequests, AReplyOverTheLimitGivesNoText)
+TEST_P(HttpRequestsTest, AReplyOverTheLimitGivesNoText)
 {
     TestHttpServer server;
     server.serveFile("/page", QByteArray(2000, 'p'), {}, "text/plain");
@@ -178,7 +187,7 @@ private:
     std::vector<Saved> m_saved;
 };
 
-TEST(HttpRequests, TheEnvironmentProxyServesWhenTheSettingsNameNone)
+TEST_P(HttpRequestsTest, TheEnvironmentProxyServesWhenTheSettingsNameNone)
 {
     TestHttpServer environmentProxy;
     TestHttpServer storeProxy;
@@ -215,6 +224,32 @@ TEST(HttpRequests, TheEnvironmentProxyServesWhenTheSettingsNameNone)
     EXPECT_EQ(storeProxy.count("GET", target), 1);
 }
 
+TEST(HttpDate, ReadsTheThreeFormsAndNumericZonesAndNothingElse)
+{
+    const QDateTime served(QDate(1994, 11, 6), QTime(8, 49, 37), QTimeZone::utc());
+    struct Case
+    {
+        const char* text;
+        std::optional<QDateTime> expected;
+    };
+    const Case cases[] = {
+        {"Sun, 06 Nov 1994 08:49:37 GMT", served},
+        {"Sunday, 06-Nov-94 08:49:37 GMT", served},
+        {"Sun Nov  6 08:49:37 1994", served},
+        {"Sun, 06 Nov 1994 10:19:37 +0130", served},
+        {"Sat, 05 Nov 1994 21:49:37 -1100", served},
+        {"Thu, 01 Jan 2015 00:00:00 GMT", QDateTime(QDate(2015, 1, 1), QTime(0, 0), QTimeZone::utc())},
+        {"", std::nullopt},
+        {"yesterday", std::nullopt},
+        {"Sun, 31 Feb 1994 08:49:37 GMT", std::nullopt},
+        {"Sun, 06 Nov 1994 25:49:37 GMT", std::nullopt},
+        {"Sun, 06 Nov 1994", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HttpDate(c.text), c.expected) << c.text;
+    }
+}
+
 TEST(HttpRequests, OnlyAMissingProxySwitchLetsTheEnvironmentDecide)
 {
     QTemporaryDir dir;
@@ -224,7 +259,7 @@ TEST(HttpRequests, OnlyAMissingProxySwitchLetsTheEnvironmentDecide)
     EXPECT_FALSE(RegistryInternetSettings(registry).proxyFromEnvironment);
 }
 
-TEST(HttpRequests, ControlCharactersNeverReachAHeader)
+TEST_P(HttpRequestsTest, ControlCharactersNeverReachAHeader)
 {
     TestHttpServer server;
     TestHttpServer proxy;
@@ -242,7 +277,7 @@ TEST(HttpRequests, ControlCharactersNeverReachAHeader)
     EXPECT_EQ(HttpGetText(QStringLiteral("http://origin.invalid/page"), settings), "proxied");
 }
 
-TEST(HttpRequests, RedirectsNeverDowngradeNorSendAPostElsewhere)
+TEST_P(HttpRequestsTest, RedirectsNeverDowngradeNorSendAPostElsewhere)
 {
     TestHttpServer server;
     TestHttpServer other;
@@ -300,7 +335,7 @@ private:
     int m_port = 0;
 };
 
-TEST(HttpRequests, AnUntrustedCertificateIsRefusedAndATrustedOneServes)
+TEST_P(HttpRequestsTest, AnUntrustedCertificateIsRefusedAndATrustedOneServes)
 {
     TlsServer tls;
     TestHttpServer plain;
@@ -335,7 +370,7 @@ TEST(HttpRequests, AnUntrustedCertificateIsRefusedAndATrustedOneServes)
     EXPECT_EQ(plain.count("GET", "/page"), 0);
 }
 
-TEST(GetInternetFileAttributes, ReadsSizeAndLocalTimeWithoutSecondsOnAnyPort)
+TEST_P(GetInternetFileAttributesTest, ReadsSizeAndLocalTimeWithoutSecondsOnAnyPort)
 {
     TestHttpServer server;
     server.onGet("/desktop.zip", [](const httplib::Request&, httplib::Response& res) {

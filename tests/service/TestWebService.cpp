@@ -1,5 +1,6 @@
 #include "ClosedPort.h"
 #include "TestHttpServer.h"
+#include "TransferEngines.h"
 #include "TransferLimits.h"
 #include "WebService.h"
 #include "XmlDocument.h"
@@ -50,7 +51,7 @@ std::vector<std::pair<QString, QString>> argumentsOf(const std::string& body, QS
     return args;
 }
 
-class WebServiceTest : public ::testing::Test
+class WebServiceTest : public TransferEngines::Over<>
 {
 protected:
     WebServiceTest()
@@ -73,8 +74,9 @@ protected:
 
     TestHttpServer server;
 };
+ODDMARK_OVER_TRANSFER_ENGINES(WebServiceTest);
 
-TEST_F(WebServiceTest, SetReadSendsTheExactRequest)
+TEST_P(WebServiceTest, SetReadSendsTheExactRequest)
 {
     answerWith(200, answer("setRead"));
     EXPECT_TRUE(CallSetRead(12, "M"));
@@ -92,7 +94,7 @@ TEST_F(WebServiceTest, SetReadSendsTheExactRequest)
                             "<pType>M</pType></setRead></SOAP-ENV:Body></SOAP-ENV:Envelope>");
 }
 
-TEST_F(WebServiceTest, EachCallSendsItsArgumentsInOrderWithValuesEscaped)
+TEST_P(WebServiceTest, EachCallSendsItsArgumentsInOrderWithValuesEscaped)
 {
     struct Case
     {
@@ -143,7 +145,7 @@ TEST_F(WebServiceTest, EachCallSendsItsArgumentsInOrderWithValuesEscaped)
     }
 }
 
-TEST_F(WebServiceTest, TheDocumentHoldsTheAnswersBodyElement)
+TEST_P(WebServiceTest, TheDocumentHoldsTheAnswersBodyElement)
 {
     answerWith(200, answer("getNewsHeadLines"));
     const std::optional<XmlDocument> doc =
@@ -155,7 +157,7 @@ TEST_F(WebServiceTest, TheDocumentHoldsTheAnswersBodyElement)
     EXPECT_EQ(body.firstChild().firstChild().text(), "ok");
 }
 
-TEST_F(WebServiceTest, TheDocumentKeepsTheAnswersTextsAsWritten)
+TEST_P(WebServiceTest, TheDocumentKeepsTheAnswersTextsAsWritten)
 {
     answerWith(200, kEnvelopeStart +
                         "<getNewsHeadLinesResponse xmlns=\"http://ws.example/Common\"><a>one&#13;two</a>"
@@ -169,7 +171,7 @@ TEST_F(WebServiceTest, TheDocumentKeepsTheAnswersTextsAsWritten)
     EXPECT_EQ(response.firstChild().nextSibling().text(), "  ");
 }
 
-TEST_F(WebServiceTest, AnEndPointWithTheDomainMarkerGoesToTheServerDomain)
+TEST_P(WebServiceTest, AnEndPointWithTheDomainMarkerGoesToTheServerDomain)
 {
     answerWith(200, answer("Signup"));
     DK_PATH = "http://%DOMAIN%/svc";
@@ -177,7 +179,7 @@ TEST_F(WebServiceTest, AnEndPointWithTheDomainMarkerGoesToTheServerDomain)
     EXPECT_EQ(server.count("POST", "/svc/Common.asmx"), 1);
 }
 
-TEST_F(WebServiceTest, FaultsAndAnswersThatAreNoSoapMessageGiveNoDocument)
+TEST_P(WebServiceTest, FaultsAndAnswersThatAreNoSoapMessageGiveNoDocument)
 {
     struct Case
     {
@@ -206,7 +208,7 @@ TEST_F(WebServiceTest, FaultsAndAnswersThatAreNoSoapMessageGiveNoDocument)
     EXPECT_EQ(fault.element.nodeName(), "soap:Fault");
 }
 
-TEST_F(WebServiceTest, AnAnswerOverTheReplyLimitGivesNoDocument)
+TEST_P(WebServiceTest, AnAnswerOverTheReplyLimitGivesNoDocument)
 {
     const std::string big = answer("getNewsHeadLines");
     answerWith(200, big);
@@ -219,7 +221,7 @@ TEST_F(WebServiceTest, AnAnswerOverTheReplyLimitGivesNoDocument)
     EXPECT_TRUE(CallWebService(DK_PATH + "/Common.asmx", "http://ws.example/Common", "getNewsHeadLines", {}));
 }
 
-TEST_F(WebServiceTest, AnUnreachableOrSilentServerLetsTheCallerGoOn)
+TEST_P(WebServiceTest, AnUnreachableOrSilentServerLetsTheCallerGoOn)
 {
     server.onPost("/svc/Common.asmx", server.hang());
     InternetSettings quick;
@@ -236,7 +238,7 @@ TEST_F(WebServiceTest, AnUnreachableOrSilentServerLetsTheCallerGoOn)
     EXPECT_FALSE(CallUpdateCustomer("a", "b", "c", "d"));
 }
 
-TEST_F(WebServiceTest, ANamespaceThatCannotTravelInAHeaderSendsNothing)
+TEST_P(WebServiceTest, ANamespaceThatCannotTravelInAHeaderSendsNothing)
 {
     answerWith(200, answer("setRead"));
     // Served values reach the namespace; a line break would start a header of its own.
