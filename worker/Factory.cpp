@@ -111,7 +111,9 @@ QDBusObjectPath Factory::CreateThread()
     m_bus.registerObject(path, service, QDBusConnection::ExportAdaptors);
 
     m_objects.insert(path, {owner, service, thread});
-    if (!owner.isEmpty()) {
+    // A client is watched from its first object until it leaves the bus, not once per object.
+    if (!owner.isEmpty() && !m_watched.contains(owner)) {
+        m_watched.insert(owner);
         m_clients.addWatchedService(owner);
         // A client that left before the watch was in place is never reported: ask after it.
         auto* check =
@@ -141,11 +143,6 @@ void Factory::objectGone(const QString& path)
         entry.service->deleteLater();
     }
     keepThread(entry.thread);
-    const bool ownerHasMore = std::any_of(m_objects.cbegin(), m_objects.cend(),
-                                          [&](const Entry& other) { return other.owner == entry.owner; });
-    if (!ownerHasMore) {
-        m_clients.removeWatchedService(entry.owner);
-    }
     if (m_objects.isEmpty()) {
         m_linger.start();
     }
@@ -153,6 +150,9 @@ void Factory::objectGone(const QString& path)
 
 void Factory::clientGone(const QString& client)
 {
+    if (m_watched.remove(client)) {
+        m_clients.removeWatchedService(client);
+    }
     for (const Entry& entry : std::as_const(m_objects)) {
         if (entry.owner == client && entry.service) {
             // After any request still running on the object's thread.

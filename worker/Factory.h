@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 #include <vector>
@@ -49,6 +50,7 @@ private:
 
     QDBusConnection m_bus;
     QDBusServiceWatcher m_clients;
+    QSet<QString> m_watched;
     QHash<QString, Entry> m_objects;
     quint64 m_lastObject = 0;
     QTimer m_linger;

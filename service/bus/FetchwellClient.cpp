@@ -7,7 +7,6 @@
 #include "XmlDocument.h"
 
 #include "FetchwellClientAdaptor.h"
-#include "FetchwellFactoryProxy.h"
 #include "FetchwellProgressAdaptor.h"
 #include "FetchwellThreadProxy.h"
 
@@ -43,6 +42,7 @@ enum class Request
 };
 
 const QString kClientRoot = QStringLiteral("/org/oddmark/FetchwellClient/");
+const QString kFactoryInterface = QStringLiteral("org.oddmark.Fetchwell.Factory");
 // How long a started worker may take to own its bus name.
 constexpr int kStartTimeoutMs = 10000;
 // The worker waits on our callbacks and answers requests as soon as its object is free.
@@ -307,7 +307,9 @@ void FetchwellLink::ready(const QString& owner)
     m_owner = owner;
     m_startTimer.stop();
     const auto waiting = std::exchange(m_waiting, {});
-    OrgOddmarkFetchwellFactoryInterface factory(owner, Fetchwell::kFactoryPath, bus());
+    // A plain message: a proxy object per request costs more than the call.
+    const QDBusMessage create = QDBusMessage::createMethodCall(owner, Fetchwell::kFactoryPath, kFactoryInterface,
+                                                               QStringLiteral("CreateThread"));
     for (const auto& weak : waiting) {
         const auto impl = weak.lock();
         if (!impl || impl->released) {
@@ -317,7 +319,7 @@ void FetchwellLink::ready(const QString& owner)
             continue;
         }
         impl->owner = owner;
-        auto* watcher = new QDBusPendingCallWatcher(factory.CreateThread(), this);
+        auto* watcher = new QDBusPendingCallWatcher(bus().asyncCall(create), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this, [weak, owner, watcher] {
             watcher->deleteLater();
             const auto impl = weak.lock();
