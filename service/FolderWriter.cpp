@@ -29,6 +29,13 @@ public:
         m_owned = owned;
     }
     int get() const { return m_fd; }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        m_owned = false;
+        return fd;
+    }
 
 private:
     int m_fd;
@@ -51,42 +58,32 @@ std::optional<struct stat> statAt(int dirFd, const QByteArray& name)
     return st;
 }
 
-// The names in the folder that equal `name` without regard to case, the exact one first.
-QList<QByteArray> caseVariants(int dirFd, const QString& name)
+// The key under which names meet that QString's case-insensitive compare finds equal: each code
+// point case-folded as that compare folds it. A hit is still confirmed by the compare.
+QString foldKey(const QString& name)
 {
-    QList<QByteArray> found;
-    const QByteArray exact = QFile::encodeName(name);
-    if (statAt(dirFd, exact)) {
-        found.append(exact);
-    }
-    const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listFd < 0) {
-        return found;
-    }
-    DIR* dir = ::fdopendir(listFd);
-    if (!dir) {
-        ::close(listFd);
-        return found;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray entryName(entry->d_name);
-        if (entryName != exact && QFile::decodeName(entryName).compare(name, Qt::CaseInsensitive) == 0) {
-            found.append(entryName);
+    QString key;
+    key.reserve(name.size());
+    for (const uint c : name.toUcs4()) {
+        const char32_t folded = QChar::toCaseFolded(char32_t(c));
+        if (QChar::requiresSurrogates(folded)) {
+            key.append(QChar(QChar::highSurrogate(folded)));
+            key.append(QChar(QChar::lowSurrogate(folded)));
+        } else {
+            key.append(QChar(char16_t(folded)));
         }
     }
-    ::closedir(dir);
-    return found;
+    return key;
 }
 
-// The existing entry that stands for `name`: the exact name, else one differing only by case.
-std::optional<QByteArray> existingName(int dirFd, const QString& name)
+QByteArray pathKey(const QList<QByteArray>& path)
 {
-    const QList<QByteArray> variants = caseVariants(dirFd, name);
-    if (variants.isEmpty()) {
-        return std::nullopt;
-    }
-    return variants.first();
+    return path.join('/');
 }
+
+// Files staged and still open before they are synced and closed early: bounded so that a package
+// of many files never runs out of descriptors.
+constexpr int kMaxOpenStaged = 64;
 
 bool writeAll(int fd, QByteArrayView bytes)
 {
@@ -129,9 +126,107 @@ FolderWriter::FolderWriter(const QString& folder)
 
 FolderWriter::~FolderWriter()
 {
+    discardStaged(0);
     if (m_fd >= 0) {
         ::close(m_fd);
     }
+}
+
+const FolderWriter::Listing& FolderWriter::listing(const Path& path, int dirFd) const
+{
+    const QByteArray key = pathKey(path);
+    if (const auto it = m_listings.constFind(key); it != m_listings.cend()) {
+        return *it;
+    }
+    Listing made;
+    const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (dir) {
+        made.complete = true;
+        while (const dirent* entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..") {
+                made.byFold[foldKey(QFile::decodeName(name))].append(name);
+            }
+        }
+        ::closedir(dir);
+    } else if (listFd >= 0) {
+        ::close(listFd);
+    }
+    return *m_listings.insert(key, made);
+}
+
+QList<QByteArray> FolderWriter::caseVariants(const Path& path, int dirFd, const QString& name) const
+{
+    QList<QByteArray> found;
+    const QByteArray exact = QFile::encodeName(name);
+    const Listing& folder = listing(path, dirFd);
+    if (!folder.complete) {
+        if (statAt(dirFd, exact)) {
+            found.append(exact);
+        }
+        return found;
+    }
+    const auto it = folder.byFold.constFind(foldKey(name));
+    if (it == folder.byFold.cend()) {
+        return found;
+    }
+    for (const QByteArray& entry : *it) {
+        if (entry == exact) {
+            found.prepend(entry);
+        } else if (QFile::decodeName(entry).compare(name, Qt::CaseInsensitive) == 0) {
+            found.append(entry);
+        }
+    }
+    return found;
+}
+
+std::optional<QByteArray> FolderWriter::existingName(const Path& path, int dirFd, const QString& name) const
+{
+    const QList<QByteArray> variants = caseVariants(path, dirFd, name);
+    if (variants.isEmpty()) {
+        return std::nullopt;
+    }
+    return variants.first();
+}
+
+void FolderWriter::noteAdded(const Path& path, const QByteArray& name)
+{
+    const auto it = m_listings.find(pathKey(path));
+    if (it != m_listings.end() && it->complete) {
+        QList<QByteArray>& names = it->byFold[foldKey(QFile::decodeName(name))];
+        if (!names.contains(name)) {
+            names.append(name);
+        }
+    }
+}
+
+void FolderWriter::noteRemoved(const Path& path, const QByteArray& name)
+{
+    const auto it = m_listings.find(pathKey(path));
+    if (it != m_listings.end()) {
+        const QString key = foldKey(QFile::decodeName(name));
+        const auto names = it->byFold.find(key);
+        if (names != it->byFold.end()) {
+            names->removeAll(name);
+            if (names->isEmpty()) {
+                it->byFold.erase(names);
+            }
+        }
+    }
+}
+
+int FolderWriter::reopen(const Path& path) const
+{
+    Fd dir(m_fd, false);
+    for (const QByteArray& name : path) {
+        const int next = ::openat(dir.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            return -1;
+        }
+        dir.reset(next, true);
+    }
+    return path.isEmpty() ? ::dup(m_fd) : dir.release();
 }
 
 std::optional<QStringList> FolderWriter::splitName(const QString& name)
@@ -167,11 +262,12 @@ bool FolderWriter::canWrite(const QStringList& parts) const
         return false;
     }
     Fd dir(m_fd, false);
+    Path path;
     for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
         if (!isPlainName(parts[i])) {
             return false;
         }
-        const std::optional<QByteArray> name = existingName(dir.get(), parts[i]);
+        const std::optional<QByteArray> name = existingName(path, dir.get(), parts[i]);
         if (!name) {
             return isPlainName(parts.last()); // the rest will be made
         }
@@ -187,11 +283,12 @@ bool FolderWriter::canWrite(const QStringList& parts) const
             return false;
         }
         dir.reset(next, true);
+        path.append(*name);
     }
     if (!isPlainName(parts.last())) {
         return false;
     }
-    for (const QByteArray& variant : caseVariants(dir.get(), parts.last())) {
+    for (const QByteArray& variant : caseVariants(path, dir.get(), parts.last())) {
         const std::optional<struct stat> st = statAt(dir.get(), variant);
         if (st && S_ISDIR(st->st_mode)) {
             return false;
@@ -202,38 +299,54 @@ bool FolderWriter::canWrite(const QStringList& parts) const
 
 QString FolderWriter::pathOf(const QStringList& parts) const
 {
-    QStringList path;
+    QStringList names;
     Fd dir(m_fd, false);
+    Path path;
     for (qsizetype i = 0; i < parts.size(); ++i) {
         const std::optional<QByteArray> existing =
-            i + 1 < parts.size() && dir.get() >= 0 ? existingName(dir.get(), parts[i]) : std::nullopt;
+            i + 1 < parts.size() && dir.get() >= 0 ? existingName(path, dir.get(), parts[i]) : std::nullopt;
         if (!existing) {
-            path.append(parts[i]);
+            names.append(parts[i]);
             dir.reset(-1, false);
             continue;
         }
-        path.append(QFile::decodeName(*existing));
+        names.append(QFile::decodeName(*existing));
         dir.reset(::openat(dir.get(), existing->constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC), true);
+        path.append(*existing);
     }
-    return path.join(QLatin1Char('/'));
+    return names.join(QLatin1Char('/'));
 }
 
 bool FolderWriter::write(const QStringList& parts, QByteArrayView bytes, Permissions permissions)
+{
+    return m_staged.empty() && stage(parts, bytes, permissions) && placeStaged(false, {});
+}
+
+bool FolderWriter::stage(const QStringList& parts, QByteArrayView bytes, Permissions permissions)
 {
     if (!canWrite(parts)) {
         return false;
     }
     Fd dir(m_fd, false);
+    Path path;
     for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
         QByteArray name = QFile::encodeName(parts[i]);
-        if (const std::optional<QByteArray> existing = existingName(dir.get(), parts[i])) {
+        if (const std::optional<QByteArray> existing = existingName(path, dir.get(), parts[i])) {
             name = *existing;
             const std::optional<struct stat> st = statAt(dir.get(), name);
-            if (st && S_ISLNK(st->st_mode) && ::unlinkat(dir.get(), name.constData(), 0) != 0) {
-                return false;
+            if (st && S_ISLNK(st->st_mode)) {
+                if (::unlinkat(dir.get(), name.constData(), 0) != 0) {
+                    return false;
+                }
+                noteRemoved(path, name);
             }
         }
-        if (::mkdirat(dir.get(), name.constData(), 0777) != 0 && errno != EEXIST) {
+        if (::mkdirat(dir.get(), name.constData(), 0777) == 0) {
+            noteAdded(path, name);
+            Listing empty;
+            empty.complete = true;
+            m_listings.insert(pathKey(Path(path) << name), empty);
+        } else if (errno != EEXIST) {
             return false;
         }
         const int next = ::openat(dir.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -241,10 +354,11 @@ bool FolderWriter::write(const QStringList& parts, QByteArrayView bytes, Permiss
             return false;
         }
         dir.reset(next, true);
+        path.append(name);
     }
 
     const QByteArray target = QFile::encodeName(parts.last());
-    const QList<QByteArray> variants = caseVariants(dir.get(), parts.last());
+    const QList<QByteArray> variants = caseVariants(path, dir.get(), parts.last());
     QByteArray temporary;
     const int fd = createTemporary(dir.get(), target, temporary);
     if (fd < 0) {
@@ -268,17 +382,105 @@ bool FolderWriter::write(const QStringList& parts, QByteArrayView bytes, Permiss
     if (mode) {
         ::fchmod(fd, *mode);
     }
-    const bool written = writeAll(fd, bytes);
-    const bool closed = ::close(fd) == 0;
-    // rename() replaces a link at the target itself, never what it points to.
-    if (!written || !closed || ::renameat(dir.get(), temporary.constData(), dir.get(), target.constData()) != 0) {
+    if (!writeAll(fd, bytes)) {
+        ::close(fd);
         ::unlinkat(dir.get(), temporary.constData(), 0);
         return false;
     }
-    for (const QByteArray& variant : variants) {
-        if (variant != target) {
-            ::unlinkat(dir.get(), variant.constData(), 0);
+    // The disk write starts now, while the next files are written; place() waits for it.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    m_staged.push_back({path, parts.last(), temporary, target, fd});
+    return ++m_openStaged < kMaxOpenStaged || syncStaged();
+}
+
+bool FolderWriter::place(const std::function<void(qsizetype index)>& placed)
+{
+    return placeStaged(true, placed);
+}
+
+bool FolderWriter::syncStaged()
+{
+    bool synced = true;
+    for (Staged& staged : m_staged) {
+        if (staged.fd >= 0) {
+            // The data and the size it needs to be read back; the rename is what makes it seen.
+            // A file system that cannot sync says so, and is written as it allows.
+            if (::fdatasync(staged.fd) != 0 && errno != EINVAL && errno != EOPNOTSUPP) {
+                synced = false;
+            }
+            synced = ::close(staged.fd) == 0 && synced;
+            staged.fd = -1;
         }
     }
+    m_openStaged = 0;
+    return synced;
+}
+
+bool FolderWriter::placeStaged(bool sync, const std::function<void(qsizetype index)>& placed)
+{
+    if (sync) {
+        if (!syncStaged()) {
+            discardStaged(0);
+            return false;
+        }
+    } else {
+        for (Staged& staged : m_staged) {
+            if (staged.fd >= 0 && ::close(staged.fd) != 0) {
+                staged.fd = -1;
+                discardStaged(0);
+                return false;
+            }
+            staged.fd = -1;
+        }
+        m_openStaged = 0;
+    }
+    // Files of one folder are mostly staged one after another: its descriptor is kept meanwhile.
+    Fd dir(-1, false);
+    Path dirPath;
+    for (std::size_t i = 0; i < m_staged.size(); ++i) {
+        const Staged& staged = m_staged[i];
+        if (dir.get() < 0 || dirPath != staged.folder) {
+            dir.reset(reopen(staged.folder), true);
+            dirPath = staged.folder;
+        }
+        const QList<QByteArray> variants =
+            dir.get() >= 0 ? caseVariants(staged.folder, dir.get(), staged.name) : QList<QByteArray>();
+        // rename() replaces a link at the target itself, never what it points to.
+        if (dir.get() < 0 ||
+            ::renameat(dir.get(), staged.temporary.constData(), dir.get(), staged.target.constData()) != 0) {
+            discardStaged(i);
+            return false;
+        }
+        noteRemoved(staged.folder, staged.temporary);
+        noteAdded(staged.folder, staged.target);
+        for (const QByteArray& variant : variants) {
+            if (variant != staged.target && ::unlinkat(dir.get(), variant.constData(), 0) == 0) {
+                noteRemoved(staged.folder, variant);
+            }
+        }
+        if (placed) {
+            placed(qsizetype(i));
+        }
+    }
+    m_staged.clear();
     return true;
+}
+
+void FolderWriter::discardStaged(std::size_t from)
+{
+    for (std::size_t i = 0; i < m_staged.size(); ++i) {
+        Staged& staged = m_staged[i];
+        if (staged.fd >= 0) {
+            ::close(staged.fd);
+            staged.fd = -1;
+        }
+        if (i >= from) {
+            Fd dir(reopen(staged.folder), true);
+            if (dir.get() >= 0) {
+                ::unlinkat(dir.get(), staged.temporary.constData(), 0);
+            }
+        }
+    }
+    m_staged.clear();
+    m_openStaged = 0;
 }

@@ -182,6 +182,9 @@ bool UnpackArchive(const QString& PackageFile, const QString& Folder, const Unpa
     if (!writer.isOpen() || !planEntries(entries, writer)) {
         return false;
     }
+    // Every file is written beside its place first; once all are, they are synced to disk
+    // together and renamed into place, so a crash never leaves a placed file without its bytes.
+    std::vector<QString> targets;
     for (const Entry& entry : entries) {
         const QByteArrayView bytes(data->constData() + entry.offset, entry.size);
         const QString target = Folder + QLatin1Char('/') + writer.pathOf(entry.parts);
@@ -189,13 +192,15 @@ bool UnpackArchive(const QString& PackageFile, const QString& Folder, const Unpa
             Steps.beforeWrite(target);
         }
         const bool runnable = Steps.runnablePrograms && bytes.startsWith(kElfMagic);
-        if (!writer.write(entry.parts, bytes,
+        if (!writer.stage(entry.parts, bytes,
                           runnable ? FolderWriter::Permissions::Runnable : FolderWriter::Permissions::Keep)) {
             return false;
         }
-        if (Steps.afterWrite) {
-            Steps.afterWrite(target);
-        }
+        targets.push_back(target);
     }
-    return true;
+    return writer.place([&](qsizetype index) {
+        if (Steps.afterWrite) {
+            Steps.afterWrite(targets[size_t(index)]);
+        }
+    });
 }

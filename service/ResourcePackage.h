@@ -20,6 +20,8 @@
 bool UnpackArchive(const QString& PackageFile, const QString& Folder);
 
 // What a caller does around each file the unpacker writes (the updater re-registers program files).
+// Every file is written before the first is put in place, so each entry's beforeWrite comes
+// before any afterWrite; each kind runs in package order.
 struct UnpackSteps
 {
     // Before an entry's file is written, with the file's path in the folder.
@@ -31,7 +33,8 @@ struct UnpackSteps
 };
 
 // UnpackArchive with the caller's steps around each file. Each file is written to a temporary
-// file in its folder and renamed over the old one, so a running program keeps its old file.
+// file in its folder and renamed over the old one, so a running program keeps its old file; all
+// of them are synced to disk once, before the first rename.
 bool UnpackArchive(const QString& PackageFile, const QString& Folder, const UnpackSteps& Steps);
 
 // Inflates a block whose first 4 bytes are U (little-endian) and the rest one zlib stream.

@@ -33,23 +33,28 @@ InternetSettings readInternetSettings()
 
 bool UnpackAndRegister(const QString& PackageFile, const QString& Folder, Registrar& registrar)
 {
-    // The file unregistered and not yet replaced: a write that fails leaves the old file in use.
-    QString unregistered;
+    // The files unregistered and not yet replaced (all are written before the first is replaced):
+    // when unpacking fails, the old files stay in use and are registered again.
+    QStringList unregistered;
     UnpackSteps steps;
     steps.beforeWrite = [&registrar, &unregistered](const QString& path) {
         if (FileExists(path)) {
             registrar.UnregisterServer(path);
-            unregistered = path;
+            unregistered.append(path);
         }
     };
     steps.afterWrite = [&registrar, &unregistered](const QString& path) {
-        unregistered.clear();
+        unregistered.removeOne(path);
         registrar.RegisterServer(path);
     };
     steps.runnablePrograms = true;
     const bool unpacked = UnpackArchive(PackageFile, Folder, steps);
-    if (!unpacked && FileExists(unregistered)) {
-        registrar.RegisterServer(unregistered);
+    if (!unpacked) {
+        for (const QString& path : unregistered) {
+            if (FileExists(path)) {
+                registrar.RegisterServer(path);
+            }
+        }
     }
     return unpacked;
 }

@@ -25,42 +25,57 @@ struct Package
     qint64 unpackedSize = 0;
 };
 
-// About 4 MB in 40 entries of word-like text that deflates to roughly a third, like the
-// pictures and sounds of a real package do not quite, but enough to keep zlib busy.
-const Package& package()
+struct Shape
 {
-    static Package p = [] {
-        Package made;
-        const char* words[] = {"ticker", "spread", "money", "line", "total", "over", "under", "game", "board", "news"};
-        quint32 seed = 12345;
-        QList<TestPackage::File> files;
-        for (int i = 0; i < 40; ++i) {
-            QByteArray content;
-            while (content.size() < 100 * 1024) {
-                seed = seed * 1664525u + 1013904223u;
-                content += words[(seed >> 16) % 10];
-                content += char('0' + (seed >> 8) % 10);
-                content += ' ';
-            }
-            made.unpackedSize += content.size();
-            files.append({"file" + QByteArray::number(i) + ".bin", content});
+    const char* name;
+    int files;
+    int fileBytes;
+    int folders; // files spread over this many folders; 0 puts them all in the package's own
+};
+
+// 0: about 4 MB in 40 entries of word-like text that deflates to roughly a third, like the
+// pictures and sounds of a real package do not quite, but enough to keep zlib busy.
+// 1: as many small entries as a full resource package has, in a few folders.
+constexpr Shape kShapes[] = {{"40 files", 40, 100 * 1024, 0}, {"800 files", 800, 4 * 1024, 8}};
+
+Package makePackage(const Shape& shape)
+{
+    Package made;
+    const char* words[] = {"ticker", "spread", "money", "line", "total", "over", "under", "game", "board", "news"};
+    quint32 seed = 12345;
+    QList<TestPackage::File> files;
+    for (int i = 0; i < shape.files; ++i) {
+        QByteArray content;
+        while (content.size() < shape.fileBytes) {
+            seed = seed * 1664525u + 1013904223u;
+            content += words[(seed >> 16) % 10];
+            content += char('0' + (seed >> 8) % 10);
+            content += ' ';
         }
-        const QByteArray bytes = TestPackage::package(files);
-        const qint16 count = qFromLittleEndian<qint16>(bytes.constData());
-        made.block = bytes.mid(6 + 124 * count);
-        made.path = made.dir.filePath("package.zip");
-        QFile out(made.path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
-            std::fprintf(stderr, "cannot write the package\n");
-        }
-        return made;
-    }();
-    return p;
+        made.unpackedSize += content.size();
+        const QByteArray folder = shape.folders ? "Folder" + QByteArray::number(i % shape.folders) + "/" : "";
+        files.append({folder + "file" + QByteArray::number(i) + ".bin", content});
+    }
+    const QByteArray bytes = TestPackage::package(files);
+    const qint16 count = qFromLittleEndian<qint16>(bytes.constData());
+    made.block = bytes.mid(6 + 124 * count);
+    made.path = made.dir.filePath("package.zip");
+    QFile out(made.path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "cannot write the package\n");
+    }
+    return made;
+}
+
+const Package& package(int shape)
+{
+    static Package packages[] = {makePackage(kShapes[0]), makePackage(kShapes[1])};
+    return packages[shape];
 }
 
 void BM_UnpackArchive(benchmark::State& state)
 {
-    const Package& p = package();
+    const Package& p = package(int(state.range(0)));
     const QString folder = QDir(p.dir.path()).filePath("out");
     for (auto _ : state) {
         if (!UnpackArchive(p.path, folder)) {
@@ -70,11 +85,11 @@ void BM_UnpackArchive(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * p.unpackedSize);
 }
-BENCHMARK(BM_UnpackArchive)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnpackArchive)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_ZlibInflate(benchmark::State& state)
 {
-    const Package& p = package();
+    const Package& p = package(int(state.range(0)));
     const QByteArray stream = p.block.mid(4);
     for (auto _ : state) {
         QByteArray out(p.unpackedSize, Qt::Uninitialized);
@@ -89,9 +104,9 @@ void BM_ZlibInflate(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * p.unpackedSize);
 }
-BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibInflate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// Prints as usual and keeps each benchmark's time per iteration for the ratio.
+// Prints as usual and keeps each benchmark's times per iteration for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -99,12 +114,17 @@ public:
     {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                times[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> times;
+    struct Times
+    {
+        double real = 0;
+        double cpu = 0;
+    };
+    std::map<std::string, Times> times;
 };
 
 } // namespace
@@ -117,11 +137,18 @@ int main(int argc, char** argv)
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto unpack = reporter.times.find("BM_UnpackArchive");
-    const auto inflate = reporter.times.find("BM_ZlibInflate");
-    if (unpack != reporter.times.end() && inflate != reporter.times.end() && inflate->second > 0) {
-        std::printf("UnpackArchive / zlib inflate: %.2f (%.1f MB unpacked)\n", unpack->second / inflate->second,
-                    double(package().unpackedSize) / (1024 * 1024));
+    // Unpacking syncs what it wrote to disk; the real-time ratio includes that wait, the CPU-time
+    // ratio is what the unpacker itself costs beside inflating.
+    for (int shape = 0; shape < 2; ++shape) {
+        const std::string arg = "/" + std::to_string(shape);
+        const auto unpack = reporter.times.find("BM_UnpackArchive" + arg);
+        const auto inflate = reporter.times.find("BM_ZlibInflate" + arg);
+        if (unpack != reporter.times.end() && inflate != reporter.times.end() && inflate->second.real > 0 &&
+            inflate->second.cpu > 0) {
+            std::printf("%s: UnpackArchive / zlib inflate: %.2f real time, %.2f CPU time (%.1f MB unpacked)\n",
+                        kShapes[shape].name, unpack->second.real / inflate->second.real,
+                        unpack->second.cpu / inflate->second.cpu, double(package(shape).unpackedSize) / (1024 * 1024));
+        }
     }
     benchmark::Shutdown();
     return 0;

@@ -190,6 +190,26 @@ TEST_F(ResourcePackageTest, ANameDifferingOnlyByCaseReplacesTheFileAndUsesTheFol
     EXPECT_EQ(filesIn(out.path()), expected);
 }
 
+TEST_F(ResourcePackageTest, AFolderMadeForOneEntryIsTheFolderOfTheNextInAnyCase)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(QFile::link(outside.path(), out.filePath("sounds")));
+    const QByteArray package = TestPackage::package({{"New/a.png", "a"},
+                                                     {"NEW\\b.png", "b"},
+                                                     {"sounds/x.wav", "x"},
+                                                     {"SOUNDS/y.wav", "y"},
+                                                     {"new/deeper/c.png", "c"}});
+
+    ASSERT_TRUE(UnpackArchive(writePackage(package), out.path()));
+    const std::map<QString, QByteArray> expected = {{"New/a.png", "a"},
+                                                    {"New/b.png", "b"},
+                                                    {"New/deeper/c.png", "c"},
+                                                    {"sounds/x.wav", "x"},
+                                                    {"sounds/y.wav", "y"}};
+    EXPECT_EQ(filesIn(out.path()), expected);
+    EXPECT_TRUE(filesIn(outside.path()).empty());
+}
+
 TEST_F(ResourcePackageTest, ALinkInTheFolderIsReplacedNeverFollowed)
 {
     QTemporaryDir outside;

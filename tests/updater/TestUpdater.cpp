@@ -233,6 +233,47 @@ TEST_F(UpdaterTest, AFileThatCannotBeReplacedIsRegisteredAgain)
     EXPECT_EQ(registrar.calls, expected);
 }
 
+TEST_F(UpdaterTest, EveryFileUnregisteredBeforeAFailedWriteIsRegisteredAgain)
+{
+    // Every file is written before the first is replaced: a failure can come after several
+    // files were unregistered, and each old one stays in use.
+    const QByteArray first = "\x7f"
+                             "ELF first library";
+    const QByteArray second = "\x7f"
+                              "ELF second library";
+    TestSupport::writeFile(file("libFirst.so"), first);
+    TestSupport::writeFile(file("libSecond.so"), second);
+    const QString package = home.filePath("desktop.zip");
+    TestSupport::writeFile(package, TestPackage::package({{"libFirst.so", QByteArray(4096, 'f')},
+                                                          {"libSecond.so", QByteArray(4096, 's')}}));
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    registrar.onCall = [&](const FakeRegistrar::Call& call) {
+        if (call.verb == "unregister" && call.name == "libSecond.so") {
+            rlimit small = saved;
+            small.rlim_cur = 16;
+            setrlimit(RLIMIT_FSIZE, &small);
+        }
+    };
+
+    const bool unpacked = mVersion::UnpackAndRegister(package, folder(), registrar);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, SIG_DFL);
+
+    EXPECT_FALSE(unpacked);
+    EXPECT_EQ(TestSupport::readFile(file("libFirst.so")), first);
+    EXPECT_EQ(TestSupport::readFile(file("libSecond.so")), second);
+    const std::vector<FakeRegistrar::Call> expected = {
+        {"unregister", "libFirst.so", first},
+        {"unregister", "libSecond.so", second},
+        {"register", "libFirst.so", first},
+        {"register", "libSecond.so", second},
+    };
+    EXPECT_EQ(registrar.calls, expected);
+    EXPECT_EQ(files(), QStringList({"desktop.ini", "libFirst.so", "libSecond.so"})) << "no temporary file is left";
+}
+
 TEST_F(UpdaterTest, AFailedDownloadLeavesTheOldFilesAndStillStartsTheTicker)
 {
     server.onGet("/res/error.zip", [](const httplib::Request&, httplib::Response& res) {
