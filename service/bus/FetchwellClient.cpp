@@ -155,6 +155,9 @@ struct FetchwellThread::Impl : std::enable_shared_from_this<FetchwellThread::Imp
 
     // Sends now when the worker object exists, later when it is being made.
     void send(std::function<QDBusPendingCall(OrgOddmarkFetchwellThreadInterface&)> call, Request request);
+    // Caption and Form: sent in order with the requests, with no reply asked for, as nothing
+    // waits on a setting.
+    void set(const QString& member, const QVariant& value);
     void created(const QString& owner, const QString& path);
     // The worker cannot be reached: an outstanding request ends in its failure callback.
     void lost();
@@ -418,6 +421,24 @@ void FetchwellThread::Impl::send(std::function<QDBusPendingCall(OrgOddmarkFetchw
     }
 }
 
+void FetchwellThread::Impl::set(const QString& member, const QVariant& value)
+{
+    if (released || dead) {
+        return;
+    }
+    auto run = [this, member, value] {
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(proxy->service(), proxy->path(), proxy->interface(), member);
+        message << value;
+        bus().send(message);
+    };
+    if (proxy) {
+        run();
+    } else {
+        queued.push_back(std::move(run));
+    }
+}
+
 void FetchwellThread::Impl::created(const QString& workerOwner, const QString& path)
 {
     owner = workerOwner;
@@ -523,7 +544,7 @@ FetchwellThread::~FetchwellThread()
 void FetchwellThread::setCaption(const QString& Caption)
 {
     m_impl->caption = Caption;
-    m_impl->send([Caption](OrgOddmarkFetchwellThreadInterface& p) { return p.Caption(Caption); }, Request::None);
+    m_impl->set(QStringLiteral("Caption"), Caption);
 }
 
 void FetchwellThread::setForm(QObject* Form)
@@ -540,7 +561,7 @@ void FetchwellThread::setForm(QObject* Form)
         bus().registerObject(impl.routePath, impl.route, QDBusConnection::ExportAdaptors);
     }
     const QDBusObjectPath path(Form ? impl.routePath : QStringLiteral("/"));
-    impl.send([path](OrgOddmarkFetchwellThreadInterface& p) { return p.Form(path); }, Request::None);
+    impl.set(QStringLiteral("Form"), QVariant::fromValue(path));
 }
 
 void FetchwellThread::OpenURL(const QString& url)
