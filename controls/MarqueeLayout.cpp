@@ -18,6 +18,17 @@ int wrapOffset(qint64 offset, int cycleLength)
 Frame layoutFrame(const Input& in)
 {
     Frame f;
+    layoutFrame(in, f);
+    return f;
+}
+
+void layoutFrame(const Input& in, Frame& f)
+{
+    f.cells.clear();
+    f.HotSpots.clear();
+    f.bands = false;
+    f.clearAll = true;
+    f.fillFrom = -1;
     f.size = in.size;
     const int count = int(in.items.size());
     const int cycleLength = in.scrolling ? in.totalWidth + in.separatorWidth : in.totalWidth;
@@ -36,7 +47,7 @@ Frame layoutFrame(const Input& in)
         f.RowBottom = margin + in.textHeight - 1;
     }
     if (count == 0)
-        return f;
+        return;
     f.clearAll = false;
 
     int first = 1;
@@ -74,7 +85,6 @@ Frame layoutFrame(const Input& in)
             cycleStartX = x;
         }
     }
-    return f;
 }
 
 int HitTest(const Frame& frame, int x, int y)

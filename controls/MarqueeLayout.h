@@ -65,6 +65,8 @@ struct Frame
 int wrapOffset(qint64 offset, int cycleLength);
 
 Frame layoutFrame(const Input& input);
+// The same into a frame of the caller's, whose lists keep their capacity: a tick allocates nothing.
+void layoutFrame(const Input& input, Frame& frame);
 
 // The item position under the point, or -1.
 int HitTest(const Frame& frame, int x, int y);

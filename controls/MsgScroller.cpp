@@ -491,7 +491,7 @@ void MsgScroller::UpdateScrollingMeasured()
     }
 }
 
-MarqueeLayout::Frame MsgScroller::layoutNow() const
+void MsgScroller::layoutFrame()
 {
     MarqueeLayout::Input input;
     input.items = m_metrics;
@@ -502,18 +502,35 @@ MarqueeLayout::Frame MsgScroller::layoutNow() const
     input.panning = m_panning;
     input.size = clientSize();
     input.textHeight = m_textHeight;
-    return MarqueeLayout::layoutFrame(input);
+    MarqueeLayout::layoutFrame(input, m_frame);
+    m_offset = m_frame.Offset;
+    m_frameStale = false;
+}
+
+const QPen& MsgScroller::penFor(const QColor& colour)
+{
+    for (const auto& [rgba, pen] : std::as_const(m_pens)) {
+        if (rgba == colour.rgba())
+            return pen;
+    }
+    // A line shows a handful of colours; the bound only guards against a line of many.
+    if (m_pens.size() >= 32)
+        m_pens.clear();
+    m_pens.append({colour.rgba(), QPen(colour)});
+    return m_pens.last().second;
 }
 
 void MsgScroller::DrawMessages(int shiftedLeft)
 {
-    const MarqueeLayout::Frame previous = m_frame;
-    m_frame = layoutNow();
-    m_offset = m_frame.Offset;
-    m_frameStale = false;
+    // Only what the comparison needs is kept: the frame is laid out in place.
+    const QSize previousSize = m_frame.size;
+    const int previousTop = m_frame.textTop;
+    const int previousHeight = m_frame.textHeight;
+    const bool previousBands = m_frame.bands;
+    layoutFrame();
     // A tick moves only the text row; the bands change with the size, the font or the colour.
-    const bool rowOnly = previous.size == m_frame.size && previous.textTop == m_frame.textTop &&
-                         previous.textHeight == m_frame.textHeight && previous.bands && m_frame.bands &&
+    const bool rowOnly = previousSize == m_frame.size && previousTop == m_frame.textTop &&
+                         previousHeight == m_frame.textHeight && previousBands && m_frame.bands &&
                          m_bandsBackColor == m_backColor;
     const QRect row =
         QRect(0, m_frame.textTop, m_frame.size.width(), m_frame.textHeight).translated(contentsRect().topLeft());
@@ -568,18 +585,18 @@ void MsgScroller::followWindow()
 
 void MsgScroller::paintEvent(QPaintEvent* event)
 {
-    if (m_frameStale || m_frame.size != clientSize()) {
-        m_frame = layoutNow();
-        m_offset = m_frame.Offset;
-        m_frameStale = false;
-    }
+    if (m_frameStale || m_frame.size != clientSize())
+        layoutFrame();
     QPainter painter(this);
     const QRect client = contentsRect();
-    if (m_borderStyle == 1) {
-        painter.setPen(WinColor::toQColor(WinColor::SystemBit | 6));
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    // A tick exposes a strip inside the client area: no border and no clip to set up then.
+    if (!client.contains(event->rect())) {
+        if (m_borderStyle == 1) {
+            painter.setPen(WinColor::toQColor(WinColor::SystemBit | 6));
+            painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        }
+        painter.setClipRect(client);
     }
-    painter.setClipRect(client);
     painter.translate(client.topLeft());
 
     const QColor back = WinColor::toQColor(m_backColor);
@@ -605,10 +622,10 @@ void MsgScroller::paintEvent(QPaintEvent* event)
         painter.fillRect(f.bands ? textRect : QRect(cell.X, 0, cell.Width, height), back);
         const cMessageData* data = item(cell.Index);
         if (data) {
-            painter.setPen(data->Colour == cMessageData::LineColour ? fore : WinColor::toQColor(data->Colour));
+            painter.setPen(penFor(data->Colour == cMessageData::LineColour ? fore : WinColor::toQColor(data->Colour)));
             painter.drawStaticText(cell.X, f.textTop, m_itemTexts[cell.Index - 1]);
         } else {
-            painter.setPen(fore);
+            painter.setPen(penFor(fore));
             painter.drawStaticText(cell.X, f.textTop, m_separatorStatic);
         }
     }

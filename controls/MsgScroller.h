@@ -6,12 +6,14 @@
 
 #include <QHash>
 #include <QList>
+#include <QPen>
 #include <QPointer>
 #include <QStaticText>
 #include <QVariant>
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 class PropertyBag;
 
@@ -155,7 +157,9 @@ private:
     void rebuildKeyIndex();
     // shiftedLeft: pixels the text moved left since the last paint, when nothing else changed.
     void DrawMessages(int shiftedLeft = 0);
-    MarqueeLayout::Frame layoutNow() const;
+    // Lays m_frame out anew for the current offset and size.
+    void layoutFrame();
+    const QPen& penFor(const QColor& colour);
     QSize clientSize() const;
     void startTimerUnlessRunning();
     void stopTimer();
@@ -207,4 +211,6 @@ private:
     bool m_pictureChanged = true; // more than the offset changed since the last paint
     // The colour the bands were last fully painted in; a new BackColor repaints them at the next paint.
     std::optional<quint32> m_bandsBackColor;
+    // Pens by colour, so a paint makes none.
+    QList<std::pair<QRgb, QPen>> m_pens;
 };

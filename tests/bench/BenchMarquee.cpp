@@ -5,6 +5,7 @@
 // its pixels and paints only the uncovered strip should stay well under 1 %. "per_tick" in
 // BM_MarqueeTick is one tick with a full repaint of the control, the worst case.
 #include "MsgScroller.h"
+#include "ScrollTick.h"
 #include "ucFormattedLabel.h"
 
 #include <QApplication>
@@ -14,8 +15,46 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <new>
+
+// Every allocation of the program is counted while counting is on.
+namespace {
+std::atomic<bool> g_counting{false};
+std::atomic<long> g_allocations{0};
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (g_counting.load(std::memory_order_relaxed))
+        g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace {
 
@@ -109,6 +148,50 @@ void BM_MarqueeTick(benchmark::State& state)
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MarqueeTick)->Unit(benchmark::kMicrosecond);
+
+// Two lines of one window moved by their shared tick, then the window's paint, as the ticker does
+// every 75 ms. "allocs_move" and "allocs_paint" count the program's allocations (operator new,
+// Qt's own included) per tick in the move and in the paint that follows.
+void BM_TickAllocations(benchmark::State& state)
+{
+    QWidget window;
+    window.resize(702, 44);
+    MsgScroller top(&window);
+    MsgScroller bottom(&window);
+    fill(top);
+    fill(bottom);
+    bottom.move(0, 22);
+    top.setScrollInterval(30000); // never fires here: only the benchmark ticks
+    bottom.setScrollInterval(30000);
+    window.show();
+    runFor(100);
+    ScrollTick* tick = nullptr;
+    for (ScrollTick* t : window.findChildren<ScrollTick*>()) {
+        if (t->lineCount() == 2)
+            tick = t;
+    }
+    if (!tick) {
+        state.SkipWithError("the lines share no tick");
+        return;
+    }
+    long moves = 0;
+    long paints = 0;
+    for (auto _ : state) {
+        g_allocations = 0;
+        g_counting = true;
+        tick->tick();
+        g_counting = false;
+        moves += g_allocations;
+        g_allocations = 0;
+        g_counting = true;
+        QCoreApplication::sendPostedEvents();
+        g_counting = false;
+        paints += g_allocations;
+    }
+    state.counters["allocs_move"] = double(moves) / double(state.iterations());
+    state.counters["allocs_paint"] = double(paints) / double(state.iterations());
+}
+BENCHMARK(BM_TickAllocations)->Unit(benchmark::kMicrosecond);
 
 // Data arriving: N keyed items added one by one to a shown line, as the ticker's cycles add them
 // (a key check, the add and a colour by key). Scrolling or still (AutoScroll, narrower than the
