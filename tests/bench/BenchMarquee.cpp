@@ -111,6 +111,32 @@ void BM_ScrollingLineCpuShare(benchmark::State& state)
 }
 BENCHMARK(BM_ScrollingLineCpuShare)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
+// Two lines of one window, as the ticker shows them, both moving 3 px every 75 ms. Run under an X
+// server (QT_QPA_PLATFORM=xcb) to include the paints' round trips; scripts/scroll-cost adds the
+// server's own share.
+void BM_WindowOfTwoLinesCpuShare(benchmark::State& state)
+{
+    QWidget window;
+    window.resize(702, 44);
+    MsgScroller top(&window);
+    MsgScroller bottom(&window);
+    fill(top);
+    fill(bottom);
+    bottom.move(0, 22);
+    window.show();
+    runFor(300);
+    for (auto _ : state) {
+        QElapsedTimer wall;
+        wall.start();
+        const double cpuStart = processCpuSeconds();
+        runFor(int(state.range(0)) * 1000);
+        const double seconds = double(wall.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        state.counters["cpu_share_pct"] = 100.0 * (processCpuSeconds() - cpuStart) / seconds;
+    }
+}
+BENCHMARK(BM_WindowOfTwoLinesCpuShare)->Arg(10)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
 // The same measurement with a bare 75 ms timer and no line: what waking up alone costs here.
 void BM_BareTimerCpuShare(benchmark::State& state)
 {
