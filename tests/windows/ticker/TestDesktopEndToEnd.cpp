@@ -238,6 +238,18 @@ bool programRuns(const QString& program)
 // the browser window with the sportsbook's page and closes it again, the board button swaps in
 // the board window and its back button swaps the ticker back, the sound button writes its
 // setting, and the close button ends the program.
+// The ticker's own requests (start-up, service calls) go through Qt's stack: libcurl's, with its
+// TLS, Kerberos and directory libraries, never enters the process.
+TEST_F(DesktopEndToEnd, TheTickerCarriesNoSecondHttpStack)
+{
+    ASSERT_NO_FATAL_FAILURE(startTicker());
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(desktop.processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    EXPECT_TRUE(mapped.contains("libQt6Network"));
+    EXPECT_FALSE(mapped.contains("libcurl"));
+}
+
 TEST_F(DesktopEndToEnd, PointerClicksOpenAndCloseTheWindowsFlipTheSoundAndEndTheProgram)
 {
     ASSERT_FALSE(QStandardPaths::findExecutable("xdotool").isEmpty()) << "scripts/setup installs xdotool";
