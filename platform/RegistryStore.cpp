@@ -12,6 +12,9 @@
 
 namespace {
 
+// Each wait for the store's lock, in milliseconds, before the next try.
+constexpr int kLockRetryMs = 2;
+
 struct Key
 {
     QString path;
@@ -233,8 +236,12 @@ bool update(const QString& fileName, const std::function<bool(Keys&)>& change)
 {
     QDir().mkpath(QFileInfo(fileName).absolutePath());
     QLockFile lock(fileName + QStringLiteral(".lock"));
-    if (!lock.lock()) {
-        return false;
+    // The ticker and the worker both write at start-up. A plain lock() first retries after 100 ms
+    // (and longer each time) where the other's write takes a few: retry in short steps, as long.
+    while (!lock.tryLock(kLockRetryMs)) {
+        if (lock.error() != QLockFile::LockFailedError) {
+            return false;
+        }
     }
     Keys keys = load(fileName);
     return change(keys) && save(fileName, keys);
