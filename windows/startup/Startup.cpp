@@ -31,7 +31,6 @@ bool Main(const QString& ProgramFolder, frmDesktop::Services Services)
     gAppPath = ProgramFolder;
     gImagesPath = gAppPath + QStringLiteral("/images");
     StartWorkerProgram();
-    RegisterPopupLibrary(gAppPath);
     ReadInternetSettings(RegistryHandler());
 
     Cini ini;
@@ -77,6 +76,10 @@ bool Main(const QString& ProgramFolder, frmDesktop::Services Services)
 
     desktop->show();
     desktop->lblcoordenates->raise();
+    // Only alerts and balloons need the pop-up library, and none can come before the wait below
+    // lets the window's timers fire; registered first, its load and synced writes held the server
+    // lookup back.
+    RegisterPopupLibrary(gAppPath);
 
     QPointer<frmProgress> progress = new frmProgress;
     progress->setAction(QStringLiteral("Performing settings check..."));
