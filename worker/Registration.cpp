@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -20,12 +21,16 @@ constexpr int kLingerMs = 30000;
 // How often the worker checks that its bus connection is still open.
 constexpr int kBusCheckMs = 500;
 
+bool registerProgram(const QString& program)
+{
+    return ClassRegistry().registerLocal(Fetchwell::kClassId, Fetchwell::kProgId, program, Fetchwell::kBusName);
+}
+
 } // namespace
 
 bool RegisterServer()
 {
-    return ClassRegistry().registerLocal(Fetchwell::kClassId, Fetchwell::kProgId,
-                                         QCoreApplication::applicationFilePath(), Fetchwell::kBusName);
+    return registerProgram(QCoreApplication::applicationFilePath());
 }
 
 bool UnregisterServer()
@@ -55,8 +60,9 @@ int RunServer()
             bus.unregisterObject(Fetchwell::kFactoryPath);
             return 1;
         }
-        // As a self-registering server does: the class registry names the program that runs.
-        RegisterServer();
+        // As a self-registering server does: the class registry names the program that runs. Its
+        // synced writes run beside the loop, so the client that started us is served meanwhile.
+        std::thread registering(registerProgram, QCoreApplication::applicationFilePath());
         QObject::connect(&factory, &Factory::idle, qApp, &QCoreApplication::quit);
         // Without its bus the worker can neither be reached nor learn that its clients left.
         QTimer busWatch;
@@ -67,6 +73,7 @@ int RunServer()
         });
         busWatch.start(kBusCheckMs);
         result = QCoreApplication::exec();
+        registering.join();
         bus.unregisterService(Fetchwell::kBusName);
         bus.unregisterObject(Fetchwell::kFactoryPath);
     }
