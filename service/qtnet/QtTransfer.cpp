@@ -124,7 +124,17 @@ bool statusOnlyError(QNetworkReply::NetworkError error)
            error == QNetworkReply::ProxyAuthenticationRequiredError;
 }
 
-// One request on the current thread's event loop.
+// The answers Qt Network counts as redirects when a Location comes with them.
+bool redirectStatus(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 305 || status == 307 || status == 308;
+}
+
+// One request, and the redirects it meets, on the current thread's event loop. Redirects are
+// followed here, each with a reply of its own started once the previous one has finished: Qt's
+// own following sometimes sent the redirected request a second time on the same connection
+// (its first request's handler was started again with the second), and a POST must never be sent
+// twice where libcurl sends it once.
 HttpReply run(const TransferRequest& request)
 {
     using Verb = TransferRequest::Verb;
@@ -133,11 +143,11 @@ HttpReply run(const TransferRequest& request)
 
     QNetworkAccessManager manager;
     manager.setProxyFactory(new ProxyChoice(settings));
-    manager.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+    manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     manager.setAutoDeleteReplies(false);
 
     QNetworkRequest ask(request.url);
-    ask.setMaximumRedirectsAllowed(10);
+    ask.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     ask.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     ask.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     ask.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
@@ -164,71 +174,102 @@ HttpReply run(const TransferRequest& request)
         }
     }
 
-    std::unique_ptr<QNetworkReply> reply(request.verb == Verb::Head   ? manager.head(ask)
-                                         : request.verb == Verb::Post ? manager.post(ask, request.body)
-                                                                      : manager.get(ask));
-    QNetworkReply* r = reply.get();
     QEventLoop loop;
-    bool stalled = false, late = false, refused = false, tooLarge = false, stopped = false;
+    bool stalled = false, late = false, refused = false, tooLarge = false, stopped = false, tooMany = false;
+    Verb verb = request.verb;
     QUrl current = request.url;
+    int redirectsLeft = 10;
+    std::unique_ptr<QNetworkReply> reply;
     const auto stop = [&](bool& why) {
         why = true;
-        r->abort();
+        reply->abort();
+    };
+    // An answer that sends the request on: its body is never content.
+    const auto redirecting = [&] {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        return redirectStatus(status) && reply->hasRawHeader("Location");
     };
 
     QTimer deadline;
     deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, r, [&] { stop(late); });
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] { stop(late); });
     deadline.start(int(std::min<qint64>(request.deadline.count(), std::numeric_limits<int>::max())));
     // Nothing moved for the no-data time-out, or no connection within the connect time-out.
     QTimer idle;
     idle.setSingleShot(true);
-    QObject::connect(&idle, &QTimer::timeout, r, [&] { stop(stalled); });
-    idle.start(settings.transferTimeoutMs);
+    QObject::connect(&idle, &QTimer::timeout, &loop, [&] { stop(stalled); });
     QTimer connecting;
     connecting.setSingleShot(true);
-    QObject::connect(&connecting, &QTimer::timeout, r, [&] { stop(late); });
-    connecting.start(settings.connectTimeoutMs);
-    QObject::connect(r, &QNetworkReply::requestSent, &connecting, &QTimer::stop);
+    QObject::connect(&connecting, &QTimer::timeout, &loop, [&] { stop(late); });
     const auto moved = [&idle, &settings] { idle.start(settings.transferTimeoutMs); };
-    QObject::connect(r, &QNetworkReply::uploadProgress, r, moved);
-    QObject::connect(r, &QNetworkReply::downloadProgress, r, moved);
-    QObject::connect(r, &QNetworkReply::metaDataChanged, r, moved);
 
-    QObject::connect(r, &QNetworkReply::redirected, r, [&](const QUrl& to) {
-        const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QUrl target = current.resolved(to);
-        if (!TransferRules::redirectAllowed(current, target, status, request.verb == Verb::Post)) {
-            stop(refused);
-            return;
-        }
-        current = target;
-        emit r->redirectAllowed();
-    });
-    QObject::connect(r, &QNetworkReply::readyRead, r, [&] {
-        const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QByteArray piece = r->readAll();
-        moved();
-        // Error pages are kept (a SOAP fault travels in one) but never handed on as content.
-        if (request.bodyHandler && status >= 200 && status < 300) {
-            if (!request.bodyHandler(piece)) {
-                stop(stopped);
+    const auto send = [&](const QNetworkRequest& what) {
+        reply.reset(verb == Verb::Head   ? manager.head(what)
+                    : verb == Verb::Post ? manager.post(what, request.body)
+                                         : manager.get(what));
+        QNetworkReply* r = reply.get();
+        idle.start(settings.transferTimeoutMs);
+        connecting.start(settings.connectTimeoutMs);
+        QObject::connect(r, &QNetworkReply::requestSent, &connecting, &QTimer::stop);
+        QObject::connect(r, &QNetworkReply::uploadProgress, r, moved);
+        QObject::connect(r, &QNetworkReply::downloadProgress, r, moved);
+        QObject::connect(r, &QNetworkReply::metaDataChanged, r, moved);
+        QObject::connect(r, &QNetworkReply::readyRead, r, [&, r] {
+            const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            const QByteArray piece = r->readAll();
+            moved();
+            if (redirecting()) {
+                return;
             }
-            return;
+            // Error pages are kept (a SOAP fault travels in one) but never handed on as content.
+            if (request.bodyHandler && status >= 200 && status < 300) {
+                if (!request.bodyHandler(piece)) {
+                    stop(stopped);
+                }
+                return;
+            }
+            if (result.body.size() + piece.size() > request.maxBody) {
+                stop(tooLarge);
+                return;
+            }
+            result.body.append(piece);
+        });
+        QObject::connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    };
+
+    send(ask);
+    for (;;) {
+        if (!reply->isFinished()) {
+            loop.exec();
         }
-        if (result.body.size() + piece.size() > request.maxBody) {
-            stop(tooLarge);
-            return;
+        const bool interrupted = stalled || late || refused || tooLarge || stopped;
+        if (interrupted || reply->error() != QNetworkReply::NoError || !redirecting()) {
+            break;
         }
-        result.body.append(piece);
-    });
-    QObject::connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!r->isFinished()) {
-        loop.exec();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QUrl target = current.resolved(QUrl::fromEncoded(reply->rawHeader("Location")));
+        if (redirectsLeft-- == 0) {
+            tooMany = true;
+            break;
+        }
+        if (!TransferRules::redirectAllowed(current, target, status, verb == Verb::Post)) {
+            refused = true;
+            break;
+        }
+        // As libcurl and browsers do: a POST answered by 301, 302 or 303 goes on as a GET.
+        QNetworkRequest next = ask;
+        if (verb == Verb::Post && (status == 301 || status == 302 || status == 303)) {
+            verb = Verb::Get;
+            next.setRawHeader("Content-Type", QByteArray());
+        }
+        next.setUrl(target);
+        current = target;
+        send(next);
     }
+    QNetworkReply* r = reply.get();
 
     result.status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool interrupted = stalled || late || refused || tooLarge || stopped;
+    const bool interrupted = stalled || late || refused || tooLarge || stopped || tooMany;
     result.answered = !interrupted && result.status > 0 && statusOnlyError(r->error());
     if (!result.answered) {
         result.error = stalled    ? TransferRules::stalledText(settings.transferTimeoutMs)
@@ -236,6 +277,7 @@ HttpReply run(const TransferRequest& request)
                        : refused  ? TransferRules::redirectRefusedText()
                        : tooLarge ? TransferRules::tooLargeText()
                        : stopped  ? QStringLiteral("stopped by the receiver")
+                       : tooMany  ? QStringLiteral("too many redirects")
                                   : r->errorString();
     }
     for (const auto& [name, value] : r->rawHeaderPairs()) {

@@ -305,6 +305,34 @@ TEST_P(HttpRequestsTest, RedirectsNeverDowngradeNorSendAPostElsewhere)
     EXPECT_EQ(server.count("POST", "/soap"), 1);
 }
 
+// Each request is sent once however a redirect is followed: Qt Network's own following sometimes
+// sent the redirected request again on the same connection, which for a POST (a SOAP call) means
+// running it twice. The fault came with some orders of its threads only, hence the rounds.
+TEST_P(HttpRequestsTest, ARedirectedRequestIsSentOnce)
+{
+    TestHttpServer server;
+    auto redirect = [](int status) {
+        return [status](const httplib::Request&, httplib::Response& response) {
+            response.status = status;
+            response.set_header("Location", "/target");
+        };
+    };
+    server.onGet("/moved", redirect(302));
+    server.onPost("/order", redirect(307));
+    server.onGet("/target", [](const httplib::Request&, httplib::Response& r) { r.set_content("page", "text/plain"); });
+    server.onPost("/target", [](const httplib::Request&, httplib::Response& r) { r.set_content("done", "text/xml"); });
+
+    const int rounds = 25;
+    for (int i = 0; i < rounds; ++i) {
+        EXPECT_EQ(HttpTransfer(quick()).get(server.url("/moved")).body, "page");
+        EXPECT_EQ(HttpTransfer(quick()).post(server.url("/order"), "<Envelope/>", {}).body, "done");
+    }
+    EXPECT_EQ(server.count("GET", "/moved"), rounds);
+    EXPECT_EQ(server.count("POST", "/order"), rounds);
+    EXPECT_EQ(server.count("GET", "/target"), rounds);
+    EXPECT_EQ(server.count("POST", "/target"), rounds);
+}
+
 // A loopback https server with the self-signed certificate in tests/data/tls.
 class TlsServer
 {
