@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -176,7 +177,11 @@ struct AlertCall
 class FakePopup final : public _DisplayMsg
 {
 public:
-    FakePopup(std::vector<AlertCall>& alerts, int& live) : m_alerts(alerts), m_live(live) { ++m_live; }
+    FakePopup(std::vector<AlertCall>& alerts, int& live, std::function<void()> onAlert = {})
+        : m_alerts(alerts), m_live(live), m_onAlert(std::move(onAlert))
+    {
+        ++m_live;
+    }
 
     Inproc::Result QueryInterface(const char*, void** object) override
     {
@@ -203,6 +208,9 @@ public:
     {
         m_alerts.push_back(
             {FormX, MessageText, Duration, Intervals, Sound, ItemData, Color1, Color2, Angle, ForeColor});
+        if (m_onAlert) {
+            m_onAlert();
+        }
         return {};
     }
 
@@ -210,6 +218,7 @@ private:
     ~FakePopup() = default;
     std::vector<AlertCall>& m_alerts;
     int& m_live;
+    std::function<void()> m_onAlert;
     unsigned long m_refs = 1;
 };
 
@@ -523,6 +532,28 @@ TEST_F(MessagesCycleTest, AlertsBalloonsAndSoundsFollowTheRecordAndTheSettings)
             EXPECT_EQ(sounds[0], gImagesPath + (c.promotion ? "/promo.wav" : "/msg.wav"));
         }
     }
+}
+
+TEST_F(MessagesCycleTest, AFirstRefreshSetsItsLineMovingBeforeAnAlertOrSoundHoldsIt)
+{
+    // An alert returns only once it has slid in: the items already on the line must not stand
+    // still meanwhile.
+    QStringList moving;
+    const auto note = [&](const QString& what) {
+        moving.push_back(what + (newsLine().Scroll() ? " moving" : " still"));
+    };
+    SoundPlayer::setPlayer([&](const QString& path) { note(QFileInfo(path).fileName()); });
+    cycle.emplace(window.describe(), busy,
+                  MessagesCycle::Services{
+                      [this] { return std::make_unique<FakeWorker>(service); },
+                      [&] { return InprocPtr<_DisplayMsg>(new FakePopup(alerts, livePopups, [&] { note("alert"); })); },
+                      {},
+                  });
+    answer(messagesAnswer({{3, "Hello", true}}), newsRange(6), promotionsAnswer({{7, "Free bet"}}));
+    cycle->tmMessages_Timer();
+
+    EXPECT_EQ(moving.join(", ").toStdString(), "promo.wav moving, alert moving, msg.wav moving");
+    EXPECT_TRUE(newsLine().Scroll());
 }
 
 TEST_F(MessagesCycleTest, AnItemRaisesItsAlertOnlyWhenItIsAdded)
