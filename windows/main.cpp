@@ -42,6 +42,12 @@ int main(int argc, char** argv)
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
+    // The ticker's paints are small strips many times a second. Through shared memory each one
+    // waits for the X server to finish the one before (a round trip per paint); sent over the
+    // connection they cost the program and the server about a quarter less.
+    if (qEnvironmentVariableIsEmpty("QT_XCB_NO_MITSHM")) {
+        qputenv("QT_XCB_NO_MITSHM", "1");
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Desktop"));
     QtTransfer::use();
