@@ -10,12 +10,14 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -359,15 +361,22 @@ TEST_F(FetchwellTest, CallbacksFromAnyoneButTheWorkerAreRefused)
     auto worker = request(window, "Board");
     ASSERT_TRUE(waitFor([this] { return !window.calls.empty(); }));
     QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "forging-client");
-    int refused = 0;
+    // Sent at once and polled under a deadline: a blocking call to this same process sometimes
+    // never wakes.
+    QList<QDBusPendingCall> replies;
     for (int id = 1; id <= 300; ++id) {
         QDBusMessage forged = QDBusMessage::createMethodCall(QDBusConnection::sessionBus().baseService(),
                                                              QStringLiteral("/org/oddmark/FetchwellClient/%1").arg(id),
                                                              "org.oddmark.Fetchwell.Client", "DoneWebService")
                               << QString("<Forged/>") << QString("Board");
-        const QDBusMessage reply = other.call(forged, QDBus::BlockWithGui);
-        refused += reply.errorName() == "org.freedesktop.DBus.Error.AccessDenied" ? 1 : 0;
+        replies.append(other.asyncCall(forged));
     }
+    EXPECT_TRUE(waitFor([&replies] {
+        return std::all_of(replies.begin(), replies.end(), [](const QDBusPendingCall& r) { return r.isFinished(); });
+    }));
+    const auto refused = std::count_if(replies.begin(), replies.end(), [](const QDBusPendingCall& r) {
+        return r.error().name() == "org.freedesktop.DBus.Error.AccessDenied";
+    });
     QDBusConnection::disconnectFromBus("forging-client");
     EXPECT_GE(refused, 1);
     EXPECT_EQ(window.calls.size(), 1u);
