@@ -5,6 +5,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -14,6 +15,7 @@ namespace {
 
 // A factory served on a connection of its own, with a short linger, called from other
 // connections as clients; the calls keep the event loop running, as the factory lives here too.
+// They are polled under a deadline: a blocking call to this same process sometimes never wakes.
 class FactoryTest : public ::testing::Test
 {
 protected:
@@ -33,11 +35,16 @@ protected:
     QString createFrom(const QDBusConnection& client)
     {
         const QDBusMessage reply =
-            client.call(QDBusMessage::createMethodCall(serverBus.baseService(), Fetchwell::kFactoryPath,
-                                                       "org.oddmark.Fetchwell.Factory", "CreateThread"),
-                        QDBus::BlockWithGui);
+            callFrom(client, QDBusMessage::createMethodCall(serverBus.baseService(), Fetchwell::kFactoryPath,
+                                                            "org.oddmark.Fetchwell.Factory", "CreateThread"));
         return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().at(0).value<QDBusObjectPath>().path()
                                                           : QString();
+    }
+
+    static QDBusMessage callFrom(const QDBusConnection& client, const QDBusMessage& call)
+    {
+        const QDBusPendingCall pending = client.asyncCall(call);
+        return QTest::qWaitFor([&pending] { return pending.isFinished(); }, 10000) ? pending.reply() : QDBusMessage();
     }
 
     static constexpr int kLingerMs = 100;
@@ -89,9 +96,8 @@ TEST_F(FactoryTest, ReleasedObjectLeavesTheBus)
     QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "releasing-client");
     const QString path = createFrom(client);
     const auto call = [&](const char* member) {
-        return client.call(
-            QDBusMessage::createMethodCall(serverBus.baseService(), path, "org.oddmark.Fetchwell.Thread", member),
-            QDBus::BlockWithGui);
+        return callFrom(client, QDBusMessage::createMethodCall(serverBus.baseService(), path,
+                                                               "org.oddmark.Fetchwell.Thread", member));
     };
     EXPECT_EQ(call("Release").type(), QDBusMessage::ReplyMessage);
     EXPECT_TRUE(QTest::qWaitFor([this] { return factory.objectCount() == 0; }, 5000));
