@@ -91,6 +91,21 @@ void runFor(int milliseconds)
     loop.exec();
 }
 
+// Two filled lines of one window, as the ticker shows them; not yet shown.
+struct TwoLineWindow
+{
+    TwoLineWindow()
+    {
+        window.resize(702, 44);
+        fill(top);
+        fill(bottom);
+        bottom.move(0, 22);
+    }
+    QWidget window;
+    MsgScroller top{&window};
+    MsgScroller bottom{&window};
+};
+
 void BM_ScrollingLineCpuShare(benchmark::State& state)
 {
     MsgScroller line;
@@ -116,14 +131,8 @@ BENCHMARK(BM_ScrollingLineCpuShare)->Iterations(1)->UseManualTime()->Unit(benchm
 // server's own share.
 void BM_WindowOfTwoLinesCpuShare(benchmark::State& state)
 {
-    QWidget window;
-    window.resize(702, 44);
-    MsgScroller top(&window);
-    MsgScroller bottom(&window);
-    fill(top);
-    fill(bottom);
-    bottom.move(0, 22);
-    window.show();
+    TwoLineWindow lines;
+    lines.window.show();
     runFor(300);
     for (auto _ : state) {
         QElapsedTimer wall;
@@ -180,15 +189,10 @@ BENCHMARK(BM_MarqueeTick)->Unit(benchmark::kMicrosecond);
 // Qt's own included) per tick in the move and in the paint that follows.
 void BM_TickAllocations(benchmark::State& state)
 {
-    QWidget window;
-    window.resize(702, 44);
-    MsgScroller top(&window);
-    MsgScroller bottom(&window);
-    fill(top);
-    fill(bottom);
-    bottom.move(0, 22);
-    top.setScrollInterval(30000); // never fires here: only the benchmark ticks
-    bottom.setScrollInterval(30000);
+    TwoLineWindow lines;
+    QWidget& window = lines.window;
+    lines.top.setScrollInterval(30000); // never fires here: only the benchmark ticks
+    lines.bottom.setScrollInterval(30000);
     window.show();
     runFor(100);
     ScrollTick* tick = nullptr;
