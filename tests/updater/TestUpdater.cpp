@@ -138,6 +138,30 @@ protected:
 
     QStringList files() const { return QDir(folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
+    // Unpacks the package with the disk full (a few bytes a file) from the unregistering of the
+    // named file on.
+    bool unpackWithDiskFullFrom(const QString& package, const QString& unregistered)
+    {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        if (getrlimit(RLIMIT_FSIZE, &saved) != 0) {
+            ADD_FAILURE() << "no file size limit to read";
+            return true;
+        }
+        registrar.onCall = [&](const FakeRegistrar::Call& call) {
+            if (call.verb == "unregister" && call.name == unregistered) {
+                rlimit small = saved;
+                small.rlim_cur = 16;
+                setrlimit(RLIMIT_FSIZE, &small);
+            }
+        };
+        const bool unpacked = mVersion::UnpackAndRegister(package, folder(), registrar);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, SIG_DFL);
+        registrar.onCall = {};
+        return unpacked;
+    }
+
     QTemporaryDir home;
     QByteArray savedConfig;
     TestHttpServer server;
@@ -208,20 +232,7 @@ TEST_F(UpdaterTest, AFileThatCannotBeReplacedIsRegisteredAgain)
     const QString package = home.filePath("desktop.zip");
     TestSupport::writeFile(package, TestPackage::package({{"libPopup.so", QByteArray(4096, 'n')}}));
     // Once the old file is unregistered the disk takes no more than a few bytes per file.
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    registrar.onCall = [&](const FakeRegistrar::Call& call) {
-        if (call.verb == "unregister") {
-            rlimit small = saved;
-            small.rlim_cur = 16;
-            setrlimit(RLIMIT_FSIZE, &small);
-        }
-    };
-
-    const bool unpacked = mVersion::UnpackAndRegister(package, folder(), registrar);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, SIG_DFL);
+    const bool unpacked = unpackWithDiskFullFrom(package, "libPopup.so");
 
     EXPECT_FALSE(unpacked);
     EXPECT_EQ(TestSupport::readFile(file("libPopup.so")), oldLibrary);
@@ -246,20 +257,7 @@ TEST_F(UpdaterTest, EveryFileUnregisteredBeforeAFailedWriteIsRegisteredAgain)
     const QString package = home.filePath("desktop.zip");
     TestSupport::writeFile(package, TestPackage::package({{"libFirst.so", QByteArray(4096, 'f')},
                                                           {"libSecond.so", QByteArray(4096, 's')}}));
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    registrar.onCall = [&](const FakeRegistrar::Call& call) {
-        if (call.verb == "unregister" && call.name == "libSecond.so") {
-            rlimit small = saved;
-            small.rlim_cur = 16;
-            setrlimit(RLIMIT_FSIZE, &small);
-        }
-    };
-
-    const bool unpacked = mVersion::UnpackAndRegister(package, folder(), registrar);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, SIG_DFL);
+    const bool unpacked = unpackWithDiskFullFrom(package, "libSecond.so");
 
     EXPECT_FALSE(unpacked);
     EXPECT_EQ(TestSupport::readFile(file("libFirst.so")), first);
