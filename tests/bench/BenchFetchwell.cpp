@@ -13,6 +13,7 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 
 namespace {
 
@@ -65,7 +67,14 @@ void runRequests(benchmark::State& state, int inFlight)
 {
     const QString endpoint = server().url("/svc/Common.asmx");
     Window window;
+    std::minstd_rand random(7);
     for (auto _ : state) {
+        // Each iteration starts at a random point of the worker's timer grain: a coarse timer
+        // fires up to 5 % early or late by where it falls, and back-to-back iterations would
+        // lock on to the early side.
+        state.PauseTiming();
+        QThread::usleep(std::uniform_int_distribution<unsigned>(0, 50'000)(random));
+        state.ResumeTiming();
         window.expected = inFlight;
         window.done = 0;
         window.answered = 0;
