@@ -8,7 +8,6 @@
 
 #include "FetchwellClientAdaptor.h"
 #include "FetchwellProgressAdaptor.h"
-#include "FetchwellThreadProxy.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -43,6 +42,7 @@ enum class Request
 
 const QString kClientRoot = QStringLiteral("/org/oddmark/FetchwellClient/");
 const QString kFactoryInterface = QStringLiteral("org.oddmark.Fetchwell.Factory");
+const QString kThreadInterface = QStringLiteral("org.oddmark.Fetchwell.Thread");
 // How long a started worker may take to own its bus name.
 constexpr int kStartTimeoutMs = 10000;
 // The worker waits on our callbacks and answers requests as soon as its object is free.
@@ -154,10 +154,11 @@ struct FetchwellThread::Impl : std::enable_shared_from_this<FetchwellThread::Imp
     ~Impl();
 
     // Sends now when the worker object exists, later when it is being made.
-    void send(std::function<QDBusPendingCall(OrgOddmarkFetchwellThreadInterface&)> call, Request request);
+    void send(const QString& member, const QVariantList& args, Request request);
     // Caption and Form: sent in order with the requests, with no reply asked for, as nothing
     // waits on a setting.
     void set(const QString& member, const QVariant& value);
+    QDBusMessage call(const QString& member, const QVariantList& args) const;
     void created(const QString& owner, const QString& path);
     // The worker cannot be reached: an outstanding request ends in its failure callback.
     void lost();
@@ -176,7 +177,9 @@ struct FetchwellThread::Impl : std::enable_shared_from_this<FetchwellThread::Imp
     bool releaseSent = false;
     Request outstanding = Request::None;
     QString owner;
-    std::unique_ptr<OrgOddmarkFetchwellThreadInterface> proxy;
+    // The worker's object, once made. Plain messages reach it: a generated proxy would ask the
+    // bus to track the worker's name for every object, a round trip before the first call.
+    QString objectPath;
     std::vector<std::function<void()>> queued;
 };
 
@@ -381,8 +384,14 @@ FetchwellThread::Impl::~Impl()
     }
 }
 
-void FetchwellThread::Impl::send(std::function<QDBusPendingCall(OrgOddmarkFetchwellThreadInterface&)> call,
-                                 Request request)
+QDBusMessage FetchwellThread::Impl::call(const QString& member, const QVariantList& args) const
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(owner, objectPath, kThreadInterface, member);
+    message.setArguments(args);
+    return message;
+}
+
+void FetchwellThread::Impl::send(const QString& member, const QVariantList& args, Request request)
 {
     if (released) {
         return;
@@ -401,8 +410,9 @@ void FetchwellThread::Impl::send(std::function<QDBusPendingCall(OrgOddmarkFetchw
         }
         return;
     }
-    auto run = [this, call = std::move(call), request] {
-        auto* watcher = new QDBusPendingCallWatcher(call(*proxy), &FetchwellLink::instance());
+    auto run = [this, member, args, request] {
+        auto* watcher =
+            new QDBusPendingCallWatcher(bus().asyncCall(call(member, args), kNoTimeout), &FetchwellLink::instance());
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                          [weak = weak_from_this(), watcher, request] {
                              watcher->deleteLater();
@@ -414,7 +424,7 @@ void FetchwellThread::Impl::send(std::function<QDBusPendingCall(OrgOddmarkFetchw
                              }
                          });
     };
-    if (proxy) {
+    if (!objectPath.isEmpty()) {
         run();
     } else {
         queued.push_back(std::move(run));
@@ -426,13 +436,8 @@ void FetchwellThread::Impl::set(const QString& member, const QVariant& value)
     if (released || dead) {
         return;
     }
-    auto run = [this, member, value] {
-        QDBusMessage message =
-            QDBusMessage::createMethodCall(proxy->service(), proxy->path(), proxy->interface(), member);
-        message << value;
-        bus().send(message);
-    };
-    if (proxy) {
+    auto run = [this, member, value] { bus().send(call(member, {value})); };
+    if (!objectPath.isEmpty()) {
         run();
     } else {
         queued.push_back(std::move(run));
@@ -442,8 +447,7 @@ void FetchwellThread::Impl::set(const QString& member, const QVariant& value)
 void FetchwellThread::Impl::created(const QString& workerOwner, const QString& path)
 {
     owner = workerOwner;
-    proxy = std::make_unique<OrgOddmarkFetchwellThreadInterface>(workerOwner, path, bus());
-    proxy->setTimeout(kNoTimeout);
+    objectPath = path;
     if (released) {
         queued.clear();
         release();
@@ -503,13 +507,14 @@ void FetchwellThread::Impl::release()
 {
     released = true;
     // Without an object yet, the release is sent when it arrives.
-    if (dead || !proxy || releaseSent) {
+    if (dead || objectPath.isEmpty() || releaseSent) {
         finishIfDone();
         return;
     }
     releaseSent = true;
     // The reply comes after any callback of a request that was already running.
-    auto* watcher = new QDBusPendingCallWatcher(proxy->Release(), &FetchwellLink::instance());
+    auto* watcher = new QDBusPendingCallWatcher(bus().asyncCall(call(QStringLiteral("Release"), {}), kNoTimeout),
+                                                &FetchwellLink::instance());
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [weak = weak_from_this(), watcher] {
         watcher->deleteLater();
         if (const auto impl = weak.lock()) {
@@ -566,13 +571,12 @@ void FetchwellThread::setForm(QObject* Form)
 
 void FetchwellThread::OpenURL(const QString& url)
 {
-    m_impl->send([url](OrgOddmarkFetchwellThreadInterface& p) { return p.OpenURL(url); }, Request::URL);
+    m_impl->send(QStringLiteral("OpenURL"), {url}, Request::URL);
 }
 
 void FetchwellThread::InternetFileAttributes(const QString& url)
 {
-    m_impl->send([url](OrgOddmarkFetchwellThreadInterface& p) { return p.InternetFileAttributes(url); },
-                 Request::Attributes);
+    m_impl->send(QStringLiteral("InternetFileAttributes"), {url}, Request::Attributes);
 }
 
 void FetchwellThread::Download(const QString& url, const QString& target, QObject* progress, bool unzip)
@@ -590,21 +594,18 @@ void FetchwellThread::Download(const QString& url, const QString& target, QObjec
         impl.progress = new FetchwellProgressRelay(progress, path);
         progressPath = QDBusObjectPath(path);
     }
-    impl.send([=](OrgOddmarkFetchwellThreadInterface& p) { return p.Download(url, target, progressPath, unzip); },
-              Request::Download);
+    impl.send(QStringLiteral("Download"), {url, target, QVariant::fromValue(progressPath), unzip}, Request::Download);
 }
 
 void FetchwellThread::WebServiceConnect(const QString& url, const QString& namespace_, const QString& method,
                                         const QString& arguments)
 {
-    m_impl->send(
-        [=](OrgOddmarkFetchwellThreadInterface& p) { return p.WebServiceConnect(url, namespace_, method, arguments); },
-        Request::WebService);
+    m_impl->send(QStringLiteral("WebServiceConnect"), {url, namespace_, method, arguments}, Request::WebService);
 }
 
 void FetchwellThread::FileAttributes(const QString& url)
 {
-    m_impl->send([url](OrgOddmarkFetchwellThreadInterface& p) { return p.FileAttributes(url); }, Request::Attributes);
+    m_impl->send(QStringLiteral("FileAttributes"), {url}, Request::Attributes);
 }
 
 void FetchwellThread::Release()
