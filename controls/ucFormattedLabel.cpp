@@ -4,6 +4,7 @@
 
 #include "MouseCodes.h"
 #include "PropertyBag.h"
+#include "ServerTint.h"
 #include "Twips.h"
 #include "WinColor.h"
 
@@ -86,6 +87,8 @@ ucFormattedLabel::ucFormattedLabel(QWidget* parent)
     setMouseTracking(true);
     setMinimumSize(Twips::toPixelsX(MinimumTwips), Twips::toPixelsY(MinimumTwips));
 }
+
+ucFormattedLabel::~ucFormattedLabel() = default;
 
 void ucFormattedLabel::markChanged(const QString& key)
 {
@@ -270,7 +273,65 @@ void ucFormattedLabel::Render()
     painter.end();
     m_picture = picture;
     m_rendering = false;
+    const bool colourStep = layersValid && defaultColour != m_textColour;
+    m_textColour = defaultColour;
+    if (colourStep && !m_serverTintTried)
+        startServerTint();
+    if (!m_serverTint)
+        update();
+    else if (isVisible())
+        showOnServer();
+}
+
+void ucFormattedLabel::startServerTint()
+{
+    m_serverTintTried = true;
+    // A native window of its own would make every sibling native too, unless the application
+    // has said otherwise.
+    if (QGuiApplication::platformName() != u"xcb" ||
+        !QCoreApplication::testAttribute(Qt::AA_DontCreateNativeWidgetSiblings) || devicePixelRatioF() != 1.0)
+        return;
+    setAttribute(Qt::WA_PaintOnScreen);
+    setAttribute(Qt::WA_NativeWindow);
+    m_serverTint = ServerTint::create(winId());
+    m_layersOnServer = 0;
+    if (!m_serverTint)
+        stopServerTint();
+}
+
+void ucFormattedLabel::stopServerTint()
+{
+    m_serverTint.reset();
+    setAttribute(Qt::WA_PaintOnScreen, false);
     update();
+}
+
+void ucFormattedLabel::showOnServer()
+{
+    if (!m_layers)
+        return;
+    // Qt makes a new window when the label moves to another parent.
+    if (m_serverTint->window() != internalWinId()) {
+        m_serverTint = ServerTint::create(internalWinId());
+        m_layersOnServer = 0;
+        if (!m_serverTint) {
+            stopServerTint();
+            return;
+        }
+    }
+    if (m_layersOnServer != m_layers->serial) {
+        if (!m_serverTint->setLayers(m_layers->fixed, m_layers->text)) {
+            stopServerTint();
+            return;
+        }
+        m_layersOnServer = m_layers->serial;
+    }
+    m_serverTint->show(QRgb(WinColor::toQColor(m_textColour).rgb()));
+}
+
+QPaintEngine* ucFormattedLabel::paintEngine() const
+{
+    return m_serverTint ? nullptr : QWidget::paintEngine();
 }
 
 void ucFormattedLabel::drawLayers(const QFont& base, int lineHeight)
@@ -280,6 +341,7 @@ void ucFormattedLabel::drawLayers(const QFont& base, int lineHeight)
     layers.size = size();
     layers.backColor = m_backColor;
     layers.backgroundKey = m_background.cacheKey();
+    layers.serial = ++m_layerDraws;
     layers.fixed = QImage(size(), QImage::Format_ARGB32_Premultiplied);
     layers.fixed.fill(WinColor::toQColor(m_backColor));
     layers.text = QImage(size(), QImage::Format_ARGB32_Premultiplied);
@@ -321,6 +383,11 @@ void ucFormattedLabel::drawLayers(const QFont& base, int lineHeight)
 
 void ucFormattedLabel::paintEvent(QPaintEvent*)
 {
+    // On screen the server draws the picture; a grab or render() paints it here.
+    if (m_serverTint && !sharedPainter() && !redirected(nullptr)) {
+        showOnServer();
+        return;
+    }
     QPainter painter(this);
     painter.fillRect(rect(), WinColor::toQColor(m_backColor));
     if (!m_picture.isNull())

@@ -6,9 +6,11 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class PropertyBag;
+class ServerTint;
 
 // A label whose caption is mark-up (see FormattedText). Every change of the caption, the colours,
 // the font, Autosize or WordWrap, and every resize, renders the caption into a kept picture; a
@@ -37,6 +39,7 @@ public:
     static constexpr short CustomPointer = 99;
 
     explicit ucFormattedLabel(QWidget* parent = nullptr);
+    ~ucFormattedLabel() override;
 
     quint32 BackColor() const { return m_backColor; }
     void setBackColor(quint32 value);
@@ -74,6 +77,8 @@ public:
 
     // Parses, wraps and draws the caption into the kept picture; the setters and resizes call it.
     void Render();
+
+    QPaintEngine* paintEngine() const override;
 
 signals:
     void Click();
@@ -133,9 +138,23 @@ private:
         qint64 backgroundKey = 0;
         QImage fixed;
         QImage text;
+        quint64 serial = 0;
     };
     std::optional<Layers> m_layers;
+    quint64 m_layerDraws = 0;
     void drawLayers(const QFont& base, int lineHeight);
+    // The text's colour in the last render.
+    quint32 m_textColour = 0;
+
+    // On an X server, a label whose colour changes on its own (a fade) keeps its layers on the
+    // server in a window of its own and has the server tint them: a colour step then sends a few
+    // requests instead of the whole picture.
+    std::unique_ptr<ServerTint> m_serverTint;
+    bool m_serverTintTried = false;
+    quint64 m_layersOnServer = 0;
+    void startServerTint();
+    void stopServerTint();
+    void showOnServer();
     bool m_rendering = false;
     bool m_readingProperties = false;
     bool m_afterDoubleClick = false;

@@ -48,6 +48,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_XCB_NO_MITSHM")) {
         qputenv("QT_XCB_NO_MITSHM", "1");
     }
+    // The game label takes a window of its own for its fades; its siblings need none.
+    QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Desktop"));
     QtTransfer::use();
