@@ -261,17 +261,8 @@ void ucFormattedLabel::Render()
                              m_layers->backColor == m_backColor && m_layers->backgroundKey == m_background.cacheKey();
     if (!layersValid)
         drawLayers(base, lineHeight);
-    QImage picture = m_layers->fixed;
-    QImage text = m_layers->text;
-    {
-        QPainter tint(&text);
-        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(text.rect(), WinColor::toQColor(defaultColour));
-    }
-    QPainter painter(&picture);
-    painter.drawImage(0, 0, text);
-    painter.end();
-    m_picture = picture;
+    // Composed when asked for: on the X server the server composes it (see startServerTint).
+    m_picture = QImage();
     m_rendering = false;
     const bool colourStep = layersValid && defaultColour != m_textColour;
     m_textColour = defaultColour;
@@ -281,6 +272,24 @@ void ucFormattedLabel::Render()
         update();
     else if (isVisible())
         showOnServer();
+}
+
+const QImage& ucFormattedLabel::renderedPicture() const
+{
+    if (m_picture.isNull() && m_layers) {
+        QImage picture = m_layers->fixed;
+        QImage text = m_layers->text;
+        {
+            QPainter tint(&text);
+            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            tint.fillRect(text.rect(), WinColor::toQColor(m_textColour));
+        }
+        QPainter painter(&picture);
+        painter.drawImage(0, 0, text);
+        painter.end();
+        m_picture = picture;
+    }
+    return m_picture;
 }
 
 void ucFormattedLabel::startServerTint()
@@ -390,8 +399,8 @@ void ucFormattedLabel::paintEvent(QPaintEvent*)
     }
     QPainter painter(this);
     painter.fillRect(rect(), WinColor::toQColor(m_backColor));
-    if (!m_picture.isNull())
-        painter.drawImage(0, 0, m_picture);
+    if (const QImage& picture = renderedPicture(); !picture.isNull())
+        painter.drawImage(0, 0, picture);
 }
 
 void ucFormattedLabel::resizeEvent(QResizeEvent* event)

@@ -13,8 +13,8 @@ class PropertyBag;
 class ServerTint;
 
 // A label whose caption is mark-up (see FormattedText). Every change of the caption, the colours,
-// the font, Autosize or WordWrap, and every resize, renders the caption into a kept picture; a
-// paint only shows that picture. Width and Height are twips (15 to a pixel); neither goes below
+// the font, Autosize or WordWrap, and every resize, renders the caption into kept layers; a paint
+// shows the picture composed from them, once per change. Width and Height are twips (15 to a pixel); neither goes below
 // 150 twips, and Autosize never sets a height below that.
 //
 // Host notes: the font is the widget's font (setFont() counts as setting Font). A new control gets
@@ -72,7 +72,7 @@ public:
     void WriteProperties(PropertyBag& bag) const;
 
     // The caption rendered last, and its segments; for hosts and tests.
-    const QImage& renderedPicture() const { return m_picture; }
+    const QImage& renderedPicture() const;
     const QList<FormattedText::TextSegment>& lastSegments() const { return m_segments; }
 
     // Parses, wraps and draws the caption into the kept picture; the setters and resizes call it.
@@ -113,7 +113,7 @@ private:
     QPixmap m_mouseIcon;
     QPixmap m_background;
 
-    QImage m_picture;
+    mutable QImage m_picture;
     QList<FormattedText::TextSegment> m_segments;
     // The caption as parsed (and wrapped) for what it was parsed with, the text's own colour as a
     // placeholder: a new ForeColor, as every step of a fade sets, needs no parse.

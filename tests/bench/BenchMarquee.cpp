@@ -11,7 +11,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QTimer>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
 
 #include <benchmark/benchmark.h>
 
@@ -281,10 +285,46 @@ void BM_LabelColourStep(benchmark::State& state)
     for (auto _ : state) {
         step = (step + 1) % 21;
         label.setForeColor(quint32(step * 12) * 0x010101);
+        // The picture the next paint shows.
+        benchmark::DoNotOptimize(label.renderedPicture().constBits());
     }
     state.counters["per_step"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_LabelColourStep)->Unit(benchmark::kMicrosecond);
+
+// One fade step on an X server (QT_QPA_PLATFORM=xcb), as the ticker shows it: the new colour, the
+// paint it causes and a round trip, so the time includes the server's work. Argument 0 paints
+// through Qt's backing store, 1 lets the X server tint the text the label keeps there.
+void BM_LabelFadeStepOnScreen(benchmark::State& state)
+{
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) {
+        state.SkipWithError("needs an X server: QT_QPA_PLATFORM=xcb");
+        return;
+    }
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, state.range(0) == 1);
+    QWidget window;
+    window.resize(400, 80);
+    auto* label = new ucFormattedLabel(&window);
+    label->setFont(QFont(QStringLiteral("Arial"), 8));
+    label->setGeometry(100, 20, 220, 43);
+    label->setBackColor(0x000000);
+    label->setCaption(
+        QStringLiteral("<b>Starts in 2 hours</b>\r\nFootball - NFL\r\n<font color=\"&HFFFF&\">Sun 13:00</font> "
+                       "Kansas City at Buffalo"));
+    window.show();
+    runFor(300);
+    xcb_connection_t* c = x11->connection();
+    int step = 0;
+    for (auto _ : state) {
+        step = (step + 1) % 21;
+        label->setForeColor(quint32(step * 12) * 0x010101);
+        QCoreApplication::processEvents();
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+    state.counters["native"] = label->testAttribute(Qt::WA_PaintOnScreen) ? 1 : 0;
+}
+BENCHMARK(BM_LabelFadeStepOnScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
