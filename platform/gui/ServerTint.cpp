@@ -18,26 +18,29 @@ struct ReplyPtr
     ~ReplyPtr() { std::free(reply); }
 };
 
+// A direct picture format: each channel's shift, or -1 when the format has no such channel.
 struct DirectFormat
 {
     uint8_t depth;
-    uint16_t red, green, blue, alpha;
+    int red, green, blue, alpha;
 };
+
+constexpr DirectFormat Rgb24{24, 16, 8, 0, -1};
+constexpr DirectFormat Argb32{32, 16, 8, 0, 24};
+constexpr DirectFormat A8{8, -1, -1, -1, 0};
+
+bool channelIs(uint16_t shift, uint16_t mask, int wanted)
+{
+    return wanted < 0 ? mask == 0 : mask == 0xff && shift == wanted;
+}
 
 bool matches(const xcb_render_pictforminfo_t& info, const DirectFormat& wanted)
 {
     const xcb_render_directformat_t& d = info.direct;
     return info.type == XCB_RENDER_PICT_TYPE_DIRECT && info.depth == wanted.depth &&
-           d.red_mask == (wanted.red ? 0xff : 0) && d.green_mask == (wanted.green ? 0xff : 0) &&
-           d.blue_mask == (wanted.blue ? 0xff : 0) && d.alpha_mask == (wanted.alpha ? 0xff : 0) &&
-           (!wanted.red || d.red_shift == wanted.red - 1) && (!wanted.green || d.green_shift == wanted.green - 1) &&
-           (!wanted.blue || d.blue_shift == wanted.blue - 1) && (!wanted.alpha || d.alpha_shift == wanted.alpha - 1);
+           channelIs(d.red_shift, d.red_mask, wanted.red) && channelIs(d.green_shift, d.green_mask, wanted.green) &&
+           channelIs(d.blue_shift, d.blue_mask, wanted.blue) && channelIs(d.alpha_shift, d.alpha_mask, wanted.alpha);
 }
-
-// Shifts are given plus one, so that zero means "no such channel".
-constexpr DirectFormat Rgb24{24, 17, 9, 1, 0};
-constexpr DirectFormat Argb32{32, 17, 9, 1, 25};
-constexpr DirectFormat A8{8, 0, 0, 0, 1};
 
 } // namespace
 
