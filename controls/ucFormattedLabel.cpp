@@ -302,10 +302,16 @@ void ucFormattedLabel::startServerTint()
         return;
     setAttribute(Qt::WA_PaintOnScreen);
     setAttribute(Qt::WA_NativeWindow);
-    m_serverTint = ServerTint::create(winId());
+    attachServerTint(winId());
+}
+
+bool ucFormattedLabel::attachServerTint(WId window)
+{
+    m_serverTint = ServerTint::create(window);
     m_layersOnServer = 0;
     if (!m_serverTint)
         stopServerTint();
+    return m_serverTint != nullptr;
 }
 
 void ucFormattedLabel::stopServerTint()
@@ -320,14 +326,8 @@ void ucFormattedLabel::showOnServer()
     if (!m_layers)
         return;
     // Qt makes a new window when the label moves to another parent.
-    if (m_serverTint->window() != internalWinId()) {
-        m_serverTint = ServerTint::create(internalWinId());
-        m_layersOnServer = 0;
-        if (!m_serverTint) {
-            stopServerTint();
-            return;
-        }
-    }
+    if (m_serverTint->window() != internalWinId() && !attachServerTint(internalWinId()))
+        return;
     if (m_layersOnServer != m_layers->serial) {
         if (!m_serverTint->setLayers(m_layers->fixed, m_layers->text)) {
             stopServerTint();

@@ -14,8 +14,8 @@ class ServerTint;
 
 // A label whose caption is mark-up (see FormattedText). Every change of the caption, the colours,
 // the font, Autosize or WordWrap, and every resize, renders the caption into kept layers; a paint
-// shows the picture composed from them, once per change. Width and Height are twips (15 to a pixel); neither goes below
-// 150 twips, and Autosize never sets a height below that.
+// shows the picture composed from them, once per change. Width and Height are twips (15 to a
+// pixel); neither goes below 150 twips, and Autosize never sets a height below that.
 //
 // Host notes: the font is the widget's font (setFont() counts as setting Font). A new control gets
 // InitProperties() (its caption becomes its object name), a control from saved properties
@@ -75,7 +75,7 @@ public:
     const QImage& renderedPicture() const;
     const QList<FormattedText::TextSegment>& lastSegments() const { return m_segments; }
 
-    // Parses, wraps and draws the caption into the kept picture; the setters and resizes call it.
+    // Parses, wraps and draws the caption into the kept layers; the setters and resizes call it.
     void Render();
 
     QPaintEngine* paintEngine() const override;
@@ -153,6 +153,8 @@ private:
     bool m_serverTintTried = false;
     quint64 m_layersOnServer = 0;
     void startServerTint();
+    // Takes the given window for the layers; false, and back to Qt's painting, when it cannot.
+    bool attachServerTint(WId window);
     void stopServerTint();
     void showOnServer();
     bool m_rendering = false;

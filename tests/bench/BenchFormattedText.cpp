@@ -5,8 +5,6 @@
 #include "LabelMeasurer.h"
 #include "Twips.h"
 
-#include <QGuiApplication>
-
 #include <benchmark/benchmark.h>
 
 using namespace FormattedText;
@@ -96,13 +94,3 @@ void BM_Words(benchmark::State& state)
 BENCHMARK(BM_Words)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
