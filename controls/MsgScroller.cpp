@@ -2,6 +2,8 @@
 
 #include "MouseCodes.h"
 #include "PropertyBag.h"
+#include "ServerDrawing.h"
+#include "ServerFrame.h"
 #include "WinColor.h"
 
 #include <QApplication>
@@ -540,7 +542,12 @@ void MsgScroller::DrawMessages(int shiftedLeft)
     } else if (shiftedLeft != 0 && !m_pictureChanged && qAbs(shiftedLeft) < row.width()) {
         // The scrolling line repeats itself every cycle, so the moved pixels are exactly what a
         // full paint would draw: only the uncovered strip is painted.
-        scroll(-shiftedLeft, 0, row);
+        if (!m_serverFrameTried)
+            startServerFrame();
+        if (m_serverFrame)
+            scrollOnServer(row, -shiftedLeft);
+        else
+            scroll(-shiftedLeft, 0, row);
     } else {
         update(row);
     }
@@ -585,12 +592,25 @@ void MsgScroller::followWindow()
 
 void MsgScroller::paintEvent(QPaintEvent* event)
 {
+    // On screen the server keeps the picture; a grab or render() paints it here.
+    if (m_serverFrame && !sharedPainter() && !redirected(nullptr)) {
+        if (serverFrameReady()) {
+            m_serverFrame->show(drawOnServer(event->rect()));
+            ServerFrame::flush();
+        }
+        return;
+    }
+    QPainter painter(this);
+    paintFrame(painter, event->rect());
+}
+
+void MsgScroller::paintFrame(QPainter& painter, const QRect& exposedArea)
+{
     if (m_frameStale || m_frame.size != clientSize())
         layoutFrame();
-    QPainter painter(this);
     const QRect client = contentsRect();
     // A tick exposes a strip inside the client area: no border and no clip to set up then.
-    if (!client.contains(event->rect())) {
+    if (!client.contains(exposedArea)) {
         if (m_borderStyle == 1) {
             painter.setPen(WinColor::toQColor(WinColor::SystemBit | 6));
             painter.drawRect(rect().adjusted(0, 0, -1, -1));
@@ -613,7 +633,7 @@ void MsgScroller::paintEvent(QPaintEvent* event)
         painter.fillRect(QRect(0, f.textTop + f.textHeight, width, height - f.textTop - f.textHeight), back);
     }
     painter.setFont(font());
-    const QRect exposed = event->rect().translated(-client.topLeft());
+    const QRect exposed = exposedArea.translated(-client.topLeft());
     for (const MarqueeLayout::Cell& cell : f.cells) {
         // Glyphs may reach a little past their cell; such neighbours are drawn too, clipped.
         if (cell.X > exposed.right() + f.textHeight || cell.X + cell.Width + f.textHeight <= exposed.left())
@@ -631,6 +651,94 @@ void MsgScroller::paintEvent(QPaintEvent* event)
     }
     if (f.fillFrom >= 0 && f.fillFrom < width)
         painter.fillRect(QRect(f.fillFrom, 0, width - f.fillFrom, height), back);
+}
+
+void MsgScroller::startServerFrame()
+{
+    m_serverFrameTried = true;
+    if (!ServerDrawing::available(devicePixelRatioF()))
+        return;
+    setAttribute(Qt::WA_PaintOnScreen);
+    setAttribute(Qt::WA_NativeWindow);
+    attachServerFrame(winId());
+}
+
+bool MsgScroller::attachServerFrame(WId window)
+{
+    m_serverFrame = ServerFrame::create(window);
+    m_serverFrameWhole = false;
+    if (!m_serverFrame)
+        stopServerFrame();
+    return m_serverFrame != nullptr;
+}
+
+void MsgScroller::stopServerFrame()
+{
+    m_serverFrame.reset();
+    m_serverStrip = QImage();
+    setAttribute(Qt::WA_PaintOnScreen, false);
+    update();
+}
+
+bool MsgScroller::serverFrameReady()
+{
+    // Qt makes a new window when the line moves to another parent.
+    if (m_serverFrame->window() != internalWinId() && !attachServerFrame(internalWinId()))
+        return false;
+    if (m_serverFrame->size() != size()) {
+        m_serverFrameWhole = false;
+        if (!m_serverFrame->resize(size())) {
+            stopServerFrame();
+            return false;
+        }
+    }
+    return true;
+}
+
+QRect MsgScroller::drawOnServer(QRect area)
+{
+    // Until the frame has been drawn whole, every draw draws it whole.
+    if (!m_serverFrameWhole)
+        area = rect();
+    area &= rect();
+    if (area.isEmpty())
+        return area;
+    if (m_serverStrip.size() != area.size()) {
+        m_serverStrip = QImage(area.size(), QImage::Format_RGB32);
+        m_serverStrip.fill(WinColor::toQColor(m_backColor));
+    }
+    {
+        QPainter painter(&m_serverStrip);
+        painter.translate(-area.topLeft());
+        paintFrame(painter, area);
+    }
+    m_serverFrame->draw(m_serverStrip, area.topLeft());
+    m_serverFrameWhole = true;
+    return area;
+}
+
+void MsgScroller::scrollOnServer(const QRect& row, int dx)
+{
+    // A line that is not shown is drawn whole when it shows again.
+    if (!isVisible()) {
+        m_serverFrameWhole = false;
+        return;
+    }
+    if (!serverFrameReady())
+        return;
+    if (!m_serverFrameWhole) {
+        m_serverFrame->show(drawOnServer(rect()));
+        return;
+    }
+    m_serverFrame->move(row, dx);
+    drawOnServer(dx < 0 ? QRect(row.right() + 1 + dx, row.top(), -dx, row.height())
+                        : QRect(row.left(), row.top(), dx, row.height()));
+    m_serverFrame->show(row);
+}
+
+QPaintEngine* MsgScroller::paintEngine() const
+{
+    return m_serverFrame ? nullptr : QWidget::paintEngine();
 }
 
 void MsgScroller::resizeEvent(QResizeEvent* event)
@@ -675,6 +783,7 @@ void MsgScroller::mouseMoveEvent(QMouseEvent* event)
         const double offset = std::nearbyint(double(m_panStartOffset) - (double(float(at.x())) - double(m_panStartX)));
         m_offset = MarqueeLayout::wrapOffset(qint64(offset), m_totalWidth + m_separatorWidth);
         DrawMessages();
+        ServerFrame::flush();
     } else if (m_hotItem == -1) {
         unsetCursor();
     } else {

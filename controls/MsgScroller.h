@@ -12,10 +12,12 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
 class PropertyBag;
+class ServerFrame;
 
 // A marquee line: one endless row of coloured text items with a separator between them. While it
 // scrolls, a timer moves the text left by ScrollSpeed pixels per tick and the first item follows
@@ -125,6 +127,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    QPaintEngine* paintEngine() const override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -160,6 +163,19 @@ private:
     // Lays m_frame out anew for the current offset and size.
     void layoutFrame();
     const QPen& penFor(const QColor& colour);
+    // Paints the part exposed (in the widget's coordinates) of the line as it stands.
+    void paintFrame(QPainter& painter, const QRect& exposed);
+    // On X a scrolling line keeps its picture on the server (see startServerFrame).
+    void startServerFrame();
+    bool attachServerFrame(WId window);
+    void stopServerFrame();
+    // Makes the server's frame follow the line's window and size; false when the frame is gone.
+    bool serverFrameReady();
+    // Draws area of the line into the server's frame, the whole line until it has been drawn
+    // whole once; the area drawn.
+    QRect drawOnServer(QRect area);
+    // Moves the row dx pixels on the server and draws only the uncovered strip.
+    void scrollOnServer(const QRect& row, int dx);
     QSize clientSize() const;
     void startTimerUnlessRunning();
     void stopTimer();
@@ -213,4 +229,8 @@ private:
     std::optional<quint32> m_bandsBackColor;
     // Pens by colour, so a paint makes none.
     QList<std::pair<QRgb, QPen>> m_pens;
+    std::unique_ptr<ServerFrame> m_serverFrame;
+    bool m_serverFrameTried = false;
+    bool m_serverFrameWhole = false; // the frame holds the whole line as last painted
+    QImage m_serverStrip;            // the strip a tick draws, kept from tick to tick
 };

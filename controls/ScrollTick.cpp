@@ -1,6 +1,7 @@
 #include "ScrollTick.h"
 
 #include "MsgScroller.h"
+#include "ServerFrame.h"
 
 #include <algorithm>
 
@@ -58,4 +59,6 @@ void ScrollTick::tick()
         if (MsgScroller* line = m_lines[i])
             line->tmrScroll_Timer();
     }
+    // Lines drawn on the X server queue their requests: one flush for them all.
+    ServerFrame::flush();
 }

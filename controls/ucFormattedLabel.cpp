@@ -4,6 +4,7 @@
 
 #include "MouseCodes.h"
 #include "PropertyBag.h"
+#include "ServerDrawing.h"
 #include "ServerTint.h"
 #include "Twips.h"
 #include "WinColor.h"
@@ -295,10 +296,7 @@ const QImage& ucFormattedLabel::renderedPicture() const
 void ucFormattedLabel::startServerTint()
 {
     m_serverTintTried = true;
-    // A native window of its own would make every sibling native too, unless the application
-    // has said otherwise.
-    if (QGuiApplication::platformName() != u"xcb" ||
-        !QCoreApplication::testAttribute(Qt::AA_DontCreateNativeWidgetSiblings) || devicePixelRatioF() != 1.0)
+    if (!ServerDrawing::available(devicePixelRatioF()))
         return;
     setAttribute(Qt::WA_PaintOnScreen);
     setAttribute(Qt::WA_NativeWindow);

@@ -1,22 +1,11 @@
 #include "ServerTint.h"
 
-#include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
+#include "XcbImage.h"
 
 #include <xcb/render.h>
 #include <xcb/xcb.h>
 
-#include <algorithm>
-#include <cstdlib>
-
 namespace {
-
-template <typename Reply>
-struct ReplyPtr
-{
-    Reply* reply = nullptr;
-    ~ReplyPtr() { std::free(reply); }
-};
 
 // A direct picture format: each channel's shift, or -1 when the format has no such channel.
 struct DirectFormat
@@ -49,7 +38,6 @@ struct ServerTint::Impl
     xcb_connection_t* c = nullptr;
     xcb_window_t window = 0;
     xcb_render_pictformat_t rgb24 = 0, argb32 = 0, a8 = 0, windowFormat = 0;
-    uint32_t maxRequestBytes = 0;
 
     xcb_render_picture_t windowPicture = 0;
     xcb_pixmap_t solidPixmap = 0;
@@ -104,18 +92,6 @@ struct ServerTint::Impl
         width = height = 0;
     }
 
-    // Sends an image in bands of rows, each within the server's request size.
-    void put(xcb_drawable_t drawable, xcb_gcontext_t context, uint8_t depth, const QImage& image)
-    {
-        const qsizetype stride = image.bytesPerLine();
-        const int rowsPerRequest = std::max(1, int((maxRequestBytes - 64) / stride));
-        for (int y = 0; y < image.height(); y += rowsPerRequest) {
-            const int rows = std::min(rowsPerRequest, image.height() - y);
-            xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, context, uint16_t(image.width()), uint16_t(rows), 0,
-                          int16_t(y), 0, depth, uint32_t(stride * rows), image.constScanLine(y));
-        }
-    }
-
     ~Impl()
     {
         freeSized();
@@ -131,44 +107,29 @@ struct ServerTint::Impl
 
 std::unique_ptr<ServerTint> ServerTint::create(WId window)
 {
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* c = XcbImage::connection();
     if (!c || !window)
         return nullptr;
     const xcb_query_extension_reply_t* render = xcb_get_extension_data(c, &xcb_render_id);
     if (!render || !render->present)
         return nullptr;
-
-    // The layers go out as they lie in memory: 32-bit pixels for depth 24, bytes for depth 8, rows
-    // padded to 32 bits as a QImage's are, in this machine's byte order.
-    const xcb_setup_t* setup = xcb_get_setup(c);
-    const bool littleEndian = Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
-    if ((setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) != littleEndian)
-        return nullptr;
-    bool depth24 = false;
-    bool depth8 = false;
-    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it)) {
-        if (it.data->depth == 24)
-            depth24 = it.data->bits_per_pixel == 32 && it.data->scanline_pad == 32;
-        if (it.data->depth == 8)
-            depth8 = it.data->bits_per_pixel == 8 && it.data->scanline_pad == 32;
-    }
-    if (!depth24 || !depth8)
+    // The layers go out as they lie in memory.
+    if (!XcbImage::takesAsStored(c, 24) || !XcbImage::takesAsStored(c, 8))
         return nullptr;
 
     const auto attributesCookie = xcb_get_window_attributes(c, xcb_window_t(window));
     const auto formatsCookie = xcb_render_query_pict_formats(c);
-    ReplyPtr<xcb_get_window_attributes_reply_t> attributes{
+    const XcbImage::Reply<xcb_get_window_attributes_reply_t> attributes{
         xcb_get_window_attributes_reply(c, attributesCookie, nullptr)};
-    ReplyPtr<xcb_render_query_pict_formats_reply_t> formats{
+    const XcbImage::Reply<xcb_render_query_pict_formats_reply_t> formats{
         xcb_render_query_pict_formats_reply(c, formatsCookie, nullptr)};
-    if (!attributes.reply || !formats.reply)
+    if (!attributes || !formats)
         return nullptr;
 
     auto impl = std::make_unique<Impl>();
     impl->c = c;
     impl->window = xcb_window_t(window);
-    for (auto it = xcb_render_query_pict_formats_formats_iterator(formats.reply); it.rem;
+    for (auto it = xcb_render_query_pict_formats_formats_iterator(formats.get()); it.rem;
          xcb_render_pictforminfo_next(&it)) {
         if (matches(*it.data, Rgb24))
             impl->rgb24 = it.data->id;
@@ -177,13 +138,13 @@ std::unique_ptr<ServerTint> ServerTint::create(WId window)
         else if (matches(*it.data, A8))
             impl->a8 = it.data->id;
     }
-    for (auto screen = xcb_render_query_pict_formats_screens_iterator(formats.reply); screen.rem;
+    for (auto screen = xcb_render_query_pict_formats_screens_iterator(formats.get()); screen.rem;
          xcb_render_pictscreen_next(&screen)) {
         for (auto depth = xcb_render_pictscreen_depths_iterator(screen.data); depth.rem;
              xcb_render_pictdepth_next(&depth)) {
             for (auto visual = xcb_render_pictdepth_visuals_iterator(depth.data); visual.rem;
                  xcb_render_pictvisual_next(&visual)) {
-                if (visual.data->visual == attributes.reply->visual)
+                if (visual.data->visual == attributes->visual)
                     impl->windowFormat = visual.data->format;
             }
         }
@@ -191,7 +152,6 @@ std::unique_ptr<ServerTint> ServerTint::create(WId window)
     if (!impl->rgb24 || !impl->argb32 || !impl->a8 || !impl->windowFormat)
         return nullptr;
 
-    impl->maxRequestBytes = xcb_get_maximum_request_length(c) * 4;
     impl->windowPicture = impl->picture(impl->window, impl->windowFormat);
     impl->solidPixmap = impl->pixmap(32, 1, 1);
     impl->solid = impl->picture(impl->solidPixmap, impl->argb32, true);
@@ -212,7 +172,7 @@ bool ServerTint::setLayers(const QImage& fixed, const QImage& coverage)
     const QSize size = fixed.size();
     constexpr int Largest = 0x7fff;
     if (size.isEmpty() || coverage.size() != size || size.width() > Largest || size.height() > Largest ||
-        qsizetype(size.width()) * 4 + 64 > qsizetype(d->maxRequestBytes))
+        !XcbImage::rowFits(d->c, size.width(), 24))
         return false;
     if (size != QSize(d->width, d->height)) {
         d->freeSized();
@@ -227,8 +187,8 @@ bool ServerTint::setLayers(const QImage& fixed, const QImage& coverage)
         d->gc24 = d->gc(d->fixedPixmap);
         d->gc8 = d->gc(d->maskPixmap);
     }
-    d->put(d->fixedPixmap, d->gc24, 24, fixed.convertToFormat(QImage::Format_RGB32));
-    d->put(d->maskPixmap, d->gc8, 8, coverage.convertToFormat(QImage::Format_Alpha8));
+    XcbImage::put(d->c, d->fixedPixmap, d->gc24, 24, fixed.convertToFormat(QImage::Format_RGB32));
+    XcbImage::put(d->c, d->maskPixmap, d->gc8, 8, coverage.convertToFormat(QImage::Format_Alpha8));
     return true;
 }
 

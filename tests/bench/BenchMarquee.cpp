@@ -130,11 +130,13 @@ void BM_ScrollingLineCpuShare(benchmark::State& state)
 }
 BENCHMARK(BM_ScrollingLineCpuShare)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-// Two lines of one window, as the ticker shows them, both moving 3 px every 75 ms. Run under an X
-// server (QT_QPA_PLATFORM=xcb) to include the paints' round trips; scripts/scroll-cost adds the
-// server's own share.
+// Two lines of one window, as the ticker shows them, both moving 3 px every 75 ms, for the first
+// argument's seconds. Run under an X server (QT_QPA_PLATFORM=xcb) to include the paints' round
+// trips; scripts/scroll-cost adds the server's own share. The second argument is 0 to paint through
+// Qt's backing store, 1 to let the X server keep the lines' pixels, as the ticker does.
 void BM_WindowOfTwoLinesCpuShare(benchmark::State& state)
 {
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, state.range(1) == 1);
     TwoLineWindow lines;
     lines.window.show();
     runFor(300);
@@ -148,7 +150,12 @@ void BM_WindowOfTwoLinesCpuShare(benchmark::State& state)
         state.counters["cpu_share_pct"] = 100.0 * (processCpuSeconds() - cpuStart) / seconds;
     }
 }
-BENCHMARK(BM_WindowOfTwoLinesCpuShare)->Arg(10)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_WindowOfTwoLinesCpuShare)
+    ->Args({10, 0})
+    ->Args({10, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 // The same measurement with a bare 75 ms timer and no line: what waking up alone costs here.
 void BM_BareTimerCpuShare(benchmark::State& state)
@@ -226,6 +233,41 @@ void BM_TickAllocations(benchmark::State& state)
     state.counters["allocs_paint"] = double(paints) / double(state.iterations());
 }
 BENCHMARK(BM_TickAllocations)->Unit(benchmark::kMicrosecond);
+
+// One shared tick of the two-line window on an X server (QT_QPA_PLATFORM=xcb): both lines move and
+// reach the screen, and a round trip waits for the server, so the time includes its work. Argument
+// 0 paints through Qt's backing store, 1 lets the X server keep the lines' pixels.
+void BM_WindowTickOnScreen(benchmark::State& state)
+{
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) {
+        state.SkipWithError("needs an X server: QT_QPA_PLATFORM=xcb");
+        return;
+    }
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, state.range(0) == 1);
+    TwoLineWindow lines;
+    lines.top.setScrollInterval(30000); // never fires here: only the benchmark ticks
+    lines.bottom.setScrollInterval(30000);
+    lines.window.show();
+    runFor(300);
+    ScrollTick* tick = nullptr;
+    for (ScrollTick* t : lines.window.findChildren<ScrollTick*>()) {
+        if (t->lineCount() == 2)
+            tick = t;
+    }
+    if (!tick) {
+        state.SkipWithError("the lines share no tick");
+        return;
+    }
+    xcb_connection_t* c = x11->connection();
+    for (auto _ : state) {
+        tick->tick();
+        QCoreApplication::processEvents();
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+    state.counters["native"] = lines.top.testAttribute(Qt::WA_PaintOnScreen) ? 1 : 0;
+}
+BENCHMARK(BM_WindowTickOnScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Data arriving: N keyed items added one by one to a shown line, as the ticker's cycles add them
 // (a key check, the add and a colour by key). Scrolling or still (AutoScroll, narrower than the

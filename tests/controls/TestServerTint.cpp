@@ -1,17 +1,12 @@
+#include "ScreenArea.h"
 #include "ucFormattedLabel.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QTest>
-#include <QtGui/qguiapplication_platform.h>
-
-#include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -49,25 +44,7 @@ protected:
         }
     }
 
-    // The label's area as the X server holds it in the top-level window, child windows included.
-    QImage onScreen() const
-    {
-        xcb_connection_t* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-        const QRect area = label->geometry();
-        xcb_get_image_reply_t* reply = xcb_get_image_reply(
-            c,
-            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_window_t(window.winId()), int16_t(area.x()),
-                          int16_t(area.y()), uint16_t(area.width()), uint16_t(area.height()), ~0u),
-            nullptr);
-        if (!reply)
-            return {};
-        QImage image(area.size(), QImage::Format_RGB32);
-        const uint8_t* data = xcb_get_image_data(reply);
-        for (int y = 0; y < image.height(); ++y)
-            std::memcpy(image.scanLine(y), data + y * image.width() * 4, size_t(image.width()) * 4);
-        std::free(reply);
-        return image;
-    }
+    QImage onScreen() const { return screenArea(window, label->geometry()); }
 
     static QImage opaque(const QImage& picture) { return picture.convertToFormat(QImage::Format_RGB32); }
 
