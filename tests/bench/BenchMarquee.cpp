@@ -236,7 +236,8 @@ BENCHMARK(BM_TickAllocations)->Unit(benchmark::kMicrosecond);
 
 // One shared tick of the two-line window on an X server (QT_QPA_PLATFORM=xcb): both lines move and
 // reach the screen, and a round trip waits for the server, so the time includes its work. Argument
-// 0 paints through Qt's backing store, 1 lets the X server keep the lines' pixels.
+// 0 paints through Qt's backing store, 1 lets the X server keep the lines' pixels. "allocs" counts
+// the program's allocations per tick, its way to the screen included.
 void BM_WindowTickOnScreen(benchmark::State& state)
 {
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -260,12 +261,18 @@ void BM_WindowTickOnScreen(benchmark::State& state)
         return;
     }
     xcb_connection_t* c = x11->connection();
+    long allocations = 0;
     for (auto _ : state) {
+        g_allocations = 0;
+        g_counting = true;
         tick->tick();
         QCoreApplication::processEvents();
+        g_counting = false;
+        allocations += g_allocations;
         std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     }
     state.counters["native"] = lines.top.testAttribute(Qt::WA_PaintOnScreen) ? 1 : 0;
+    state.counters["allocs"] = double(allocations) / double(state.iterations());
 }
 BENCHMARK(BM_WindowTickOnScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
