@@ -656,11 +656,8 @@ void MsgScroller::paintFrame(QPainter& painter, const QRect& exposedArea)
 void MsgScroller::startServerFrame()
 {
     m_serverFrameTried = true;
-    if (!ServerDrawing::available(devicePixelRatioF()))
-        return;
-    setAttribute(Qt::WA_PaintOnScreen);
-    setAttribute(Qt::WA_NativeWindow);
-    attachServerFrame(winId());
+    if (const WId window = ServerDrawing::takeWindow(this))
+        attachServerFrame(window);
 }
 
 bool MsgScroller::attachServerFrame(WId window)

@@ -296,11 +296,8 @@ const QImage& ucFormattedLabel::renderedPicture() const
 void ucFormattedLabel::startServerTint()
 {
     m_serverTintTried = true;
-    if (!ServerDrawing::available(devicePixelRatioF()))
-        return;
-    setAttribute(Qt::WA_PaintOnScreen);
-    setAttribute(Qt::WA_NativeWindow);
-    attachServerTint(winId());
+    if (const WId window = ServerDrawing::takeWindow(this))
+        attachServerTint(window);
 }
 
 bool ucFormattedLabel::attachServerTint(WId window)

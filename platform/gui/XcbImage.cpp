@@ -1,7 +1,5 @@
 #include "XcbImage.h"
 
-#include "ServerDrawing.h"
-
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -63,9 +61,3 @@ void put(xcb_connection_t* c, xcb_drawable_t drawable, xcb_gcontext_t gc, uint8_
 }
 
 } // namespace XcbImage
-
-bool ServerDrawing::available(qreal devicePixelRatio)
-{
-    return QGuiApplication::platformName() == u"xcb" &&
-           QCoreApplication::testAttribute(Qt::AA_DontCreateNativeWidgetSiblings) && devicePixelRatio == 1.0;
-}

@@ -105,6 +105,15 @@ struct TwoLineWindow
         fill(bottom);
         bottom.move(0, 22);
     }
+    // The window's tick that moves both lines; null when they share none.
+    ScrollTick* sharedTick() const
+    {
+        for (ScrollTick* t : window.findChildren<ScrollTick*>()) {
+            if (t->lineCount() == 2)
+                return t;
+        }
+        return nullptr;
+    }
     QWidget window;
     MsgScroller top{&window};
     MsgScroller bottom{&window};
@@ -206,11 +215,7 @@ void BM_TickAllocations(benchmark::State& state)
     lines.bottom.setScrollInterval(30000);
     window.show();
     runFor(100);
-    ScrollTick* tick = nullptr;
-    for (ScrollTick* t : window.findChildren<ScrollTick*>()) {
-        if (t->lineCount() == 2)
-            tick = t;
-    }
+    ScrollTick* tick = lines.sharedTick();
     if (!tick) {
         state.SkipWithError("the lines share no tick");
         return;
@@ -234,33 +239,39 @@ void BM_TickAllocations(benchmark::State& state)
 }
 BENCHMARK(BM_TickAllocations)->Unit(benchmark::kMicrosecond);
 
+// The X connection of a benchmark shown on screen, with widgets keeping their pixels on the X
+// server when the first argument is 1 (as the ticker's do) and painting through Qt's backing
+// store when 0; null, with the benchmark skipped, off X.
+xcb_connection_t* screenConnection(benchmark::State& state)
+{
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) {
+        state.SkipWithError("needs an X server: QT_QPA_PLATFORM=xcb");
+        return nullptr;
+    }
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, state.range(0) == 1);
+    return x11->connection();
+}
+
 // One shared tick of the two-line window on an X server (QT_QPA_PLATFORM=xcb): both lines move and
 // reach the screen, and a round trip waits for the server, so the time includes its work. Argument
 // 0 paints through Qt's backing store, 1 lets the X server keep the lines' pixels. "allocs" counts
 // the program's allocations per tick, its way to the screen included.
 void BM_WindowTickOnScreen(benchmark::State& state)
 {
-    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11) {
-        state.SkipWithError("needs an X server: QT_QPA_PLATFORM=xcb");
+    xcb_connection_t* c = screenConnection(state);
+    if (!c)
         return;
-    }
-    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, state.range(0) == 1);
     TwoLineWindow lines;
     lines.top.setScrollInterval(30000); // never fires here: only the benchmark ticks
     lines.bottom.setScrollInterval(30000);
     lines.window.show();
     runFor(300);
-    ScrollTick* tick = nullptr;
-    for (ScrollTick* t : lines.window.findChildren<ScrollTick*>()) {
-        if (t->lineCount() == 2)
-            tick = t;
-    }
+    ScrollTick* tick = lines.sharedTick();
     if (!tick) {
         state.SkipWithError("the lines share no tick");
         return;
     }
-    xcb_connection_t* c = x11->connection();
     long allocations = 0;
     for (auto _ : state) {
         g_allocations = 0;
@@ -347,12 +358,9 @@ BENCHMARK(BM_LabelColourStep)->Unit(benchmark::kMicrosecond);
 // through Qt's backing store, 1 lets the X server tint the text the label keeps there.
 void BM_LabelFadeStepOnScreen(benchmark::State& state)
 {
-    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11) {
-        state.SkipWithError("needs an X server: QT_QPA_PLATFORM=xcb");
+    xcb_connection_t* c = screenConnection(state);
+    if (!c)
         return;
-    }
-    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, state.range(0) == 1);
     QWidget window;
     window.resize(400, 80);
     auto* label = new ucFormattedLabel(&window);
@@ -364,7 +372,6 @@ void BM_LabelFadeStepOnScreen(benchmark::State& state)
                        "Kansas City at Buffalo"));
     window.show();
     runFor(300);
-    xcb_connection_t* c = x11->connection();
     int step = 0;
     for (auto _ : state) {
         step = (step + 1) % 21;
