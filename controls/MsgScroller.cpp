@@ -632,7 +632,9 @@ void MsgScroller::paintFrame(QPainter& painter, const QRect& exposedArea)
         painter.fillRect(QRect(0, 0, width, f.textTop), back);
         painter.fillRect(QRect(0, f.textTop + f.textHeight, width, height - f.textTop - f.textHeight), back);
     }
-    painter.setFont(font());
+    // Setting the font resolves and copies it, even when it is the one already set.
+    if (painter.font() != font())
+        painter.setFont(font());
     const QRect exposed = exposedArea.translated(-client.topLeft());
     for (const MarqueeLayout::Cell& cell : f.cells) {
         // Glyphs may reach a little past their cell; such neighbours are drawn too, clipped.
@@ -672,6 +674,8 @@ bool MsgScroller::attachServerFrame(WId window)
 void MsgScroller::stopServerFrame()
 {
     m_serverFrame.reset();
+    if (m_stripPainter.isActive())
+        m_stripPainter.end();
     m_serverStrip = QImage();
     setAttribute(Qt::WA_PaintOnScreen, false);
     update();
@@ -701,14 +705,15 @@ QRect MsgScroller::drawOnServer(QRect area)
     if (area.isEmpty())
         return area;
     if (m_serverStrip.size() != area.size()) {
+        if (m_stripPainter.isActive())
+            m_stripPainter.end();
         m_serverStrip = QImage(area.size(), QImage::Format_RGB32);
         m_serverStrip.fill(WinColor::toQColor(m_backColor));
+        m_stripPainter.begin(&m_serverStrip);
     }
-    {
-        QPainter painter(&m_serverStrip);
-        painter.translate(-area.topLeft());
-        paintFrame(painter, area);
-    }
+    m_stripPainter.setTransform(QTransform::fromTranslate(-area.left(), -area.top()));
+    paintFrame(m_stripPainter, area);
+    m_stripPainter.setClipping(false);
     m_serverFrame->draw(m_serverStrip, area.topLeft());
     m_serverFrameWhole = true;
     return area;

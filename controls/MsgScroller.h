@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPainter>
 #include <QPen>
 #include <QPointer>
 #include <QStaticText>
@@ -233,4 +234,7 @@ private:
     bool m_serverFrameTried = false;
     bool m_serverFrameWhole = false; // the frame holds the whole line as last painted
     QImage m_serverStrip;            // the strip a tick draws, kept from tick to tick
+    // Painting on the strip from tick to tick, so a tick makes no painter, state or font.
+    // Declared after the strip: it ends before the strip goes.
+    QPainter m_stripPainter;
 };

@@ -242,10 +242,15 @@ void ucFormattedLabel::Render()
         }
         m_parsed = std::move(parsed);
     }
-    m_segments = m_parsed->segments;
-    for (FormattedText::TextSegment& segment : m_segments) {
-        if (segment.Color == TextColourPlaceholder)
-            segment.Color = defaultColour;
+    // Copied once a parse: a colour step then changes the copy in place and allocates nothing.
+    const QList<FormattedText::TextSegment>& parsedSegments = m_parsed->segments;
+    if (m_segmentsGeneration != m_parsed->generation) {
+        m_segments = parsedSegments;
+        m_segmentsGeneration = m_parsed->generation;
+    }
+    for (qsizetype i = 0; i < m_segments.size(); ++i) {
+        if (parsedSegments.at(i).Color == TextColourPlaceholder && m_segments.at(i).Color != defaultColour)
+            m_segments[i].Color = defaultColour;
     }
 
     const int lineHeight = QFontMetrics(base).height();

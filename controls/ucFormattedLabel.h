@@ -115,6 +115,7 @@ private:
 
     mutable QImage m_picture;
     QList<FormattedText::TextSegment> m_segments;
+    quint64 m_segmentsGeneration = 0; // the parse m_segments was copied from
     // The caption as parsed (and wrapped) for what it was parsed with, the text's own colour as a
     // placeholder: a new ForeColor, as every step of a fade sets, needs no parse.
     struct Parsed

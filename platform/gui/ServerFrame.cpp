@@ -83,8 +83,11 @@ void ServerFrame::draw(const QImage& image, QPoint at)
 {
     if (!d->pixmap || image.isNull())
         return;
-    XcbImage::put(d->c, d->pixmap, d->gc, 24,
-                  image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32), at);
+    // Not one conditional expression: that copies the image, and an image being painted on is copied deep.
+    if (image.format() == QImage::Format_RGB32)
+        XcbImage::put(d->c, d->pixmap, d->gc, 24, image, at);
+    else
+        XcbImage::put(d->c, d->pixmap, d->gc, 24, image.convertToFormat(QImage::Format_RGB32), at);
 }
 
 void ServerFrame::move(const QRect& area, int dx)

@@ -25,39 +25,39 @@
 #include <memory>
 #include <new>
 
-// Every allocation of the program is counted while counting is on.
+// Every allocation of the program is counted while counting is on: C's allocator itself is
+// replaced, so Qt's containers and C libraries count as well as operator new.
 namespace {
 std::atomic<bool> g_counting{false};
 std::atomic<long> g_allocations{0};
-} // namespace
 
-void* operator new(std::size_t size)
+void countAllocation()
 {
     if (g_counting.load(std::memory_order_relaxed))
         g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
 }
-void* operator new[](std::size_t size)
+} // namespace
+
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* p, std::size_t size);
+
+void* malloc(std::size_t size)
 {
-    return operator new(size);
+    countAllocation();
+    return __libc_malloc(size);
 }
-void operator delete(void* p) noexcept
+void* calloc(std::size_t count, std::size_t size)
 {
-    std::free(p);
+    countAllocation();
+    return __libc_calloc(count, size);
 }
-void operator delete[](void* p) noexcept
+void* realloc(void* p, std::size_t size)
 {
-    std::free(p);
+    countAllocation();
+    return __libc_realloc(p, size);
 }
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
 }
 
 namespace {
@@ -205,8 +205,8 @@ void BM_MarqueeTick(benchmark::State& state)
 BENCHMARK(BM_MarqueeTick)->Unit(benchmark::kMicrosecond);
 
 // Two lines of one window moved by their shared tick, then the window's paint, as the ticker does
-// every 75 ms. "allocs_move" and "allocs_paint" count the program's allocations (operator new,
-// Qt's own included) per tick in the move and in the paint that follows.
+// every 75 ms. "allocs_move" and "allocs_paint" count the program's allocations (Qt's and the C
+// libraries' included) per tick in the move and in the paint that follows.
 void BM_TickAllocations(benchmark::State& state)
 {
     TwoLineWindow lines;
@@ -373,13 +373,19 @@ void BM_LabelFadeStepOnScreen(benchmark::State& state)
     window.show();
     runFor(300);
     int step = 0;
+    long allocations = 0;
     for (auto _ : state) {
         step = (step + 1) % 21;
+        g_allocations = 0;
+        g_counting = true;
         label->setForeColor(quint32(step * 12) * 0x010101);
         QCoreApplication::processEvents();
+        g_counting = false;
+        allocations += g_allocations;
         std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     }
     state.counters["native"] = label->testAttribute(Qt::WA_PaintOnScreen) ? 1 : 0;
+    state.counters["allocs"] = double(allocations) / double(state.iterations());
 }
 BENCHMARK(BM_LabelFadeStepOnScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

@@ -110,6 +110,7 @@ TEST_F(ServerScrollTest, ChangesShowAndTicksGoOnFromThem)
         {"no border", [](MsgScroller& l) { l.setBorderStyle(0); }},
         {"a new width", [](MsgScroller& l) { l.resize(400, 24); }},
         {"a new height", [](MsgScroller& l) { l.resize(400, 30); }},
+        {"a new font", [](MsgScroller& l) { l.setFont(QFont(QStringLiteral("Liberation Serif"), 10)); }},
     };
     for (const Case& c : cases) {
         c.change(*top);
