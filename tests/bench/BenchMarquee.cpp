@@ -23,7 +23,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
-#include <new>
 
 // Every allocation of the program is counted while counting is on: C's allocator itself is
 // replaced, so Qt's containers and C libraries count as well as operator new.
@@ -355,7 +354,8 @@ BENCHMARK(BM_LabelColourStep)->Unit(benchmark::kMicrosecond);
 
 // One fade step on an X server (QT_QPA_PLATFORM=xcb), as the ticker shows it: the new colour, the
 // paint it causes and a round trip, so the time includes the server's work. Argument 0 paints
-// through Qt's backing store, 1 lets the X server tint the text the label keeps there.
+// through Qt's backing store, 1 lets the X server tint the text the label keeps there. "allocs"
+// counts the program's allocations per step, its way to the screen included.
 void BM_LabelFadeStepOnScreen(benchmark::State& state)
 {
     xcb_connection_t* c = screenConnection(state);
