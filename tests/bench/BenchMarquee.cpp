@@ -113,6 +113,15 @@ struct TwoLineWindow
         }
         return nullptr;
     }
+    // Shows the window with lines that only the benchmark ticks, and gives their shared tick.
+    ScrollTick* showTickedByHand(int settleMs)
+    {
+        top.setScrollInterval(30000); // never fires here
+        bottom.setScrollInterval(30000);
+        window.show();
+        runFor(settleMs);
+        return sharedTick();
+    }
     QWidget window;
     MsgScroller top{&window};
     MsgScroller bottom{&window};
@@ -209,12 +218,7 @@ BENCHMARK(BM_MarqueeTick)->Unit(benchmark::kMicrosecond);
 void BM_TickAllocations(benchmark::State& state)
 {
     TwoLineWindow lines;
-    QWidget& window = lines.window;
-    lines.top.setScrollInterval(30000); // never fires here: only the benchmark ticks
-    lines.bottom.setScrollInterval(30000);
-    window.show();
-    runFor(100);
-    ScrollTick* tick = lines.sharedTick();
+    ScrollTick* tick = lines.showTickedByHand(100);
     if (!tick) {
         state.SkipWithError("the lines share no tick");
         return;
@@ -262,11 +266,7 @@ void BM_WindowTickOnScreen(benchmark::State& state)
     if (!c)
         return;
     TwoLineWindow lines;
-    lines.top.setScrollInterval(30000); // never fires here: only the benchmark ticks
-    lines.bottom.setScrollInterval(30000);
-    lines.window.show();
-    runFor(300);
-    ScrollTick* tick = lines.sharedTick();
+    ScrollTick* tick = lines.showTickedByHand(300);
     if (!tick) {
         state.SkipWithError("the lines share no tick");
         return;
