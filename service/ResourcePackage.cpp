@@ -167,13 +167,18 @@ bool UnpackArchive(const QString& PackageFile, const QString& Folder, const Unpa
     }
 
     // Every entry is checked before the first file is written, so a broken package writes nothing.
+    // Entries may share bytes of the data, so U alone does not bound what they write: their sizes
+    // together are held to the same limit as U.
     std::vector<Entry> entries;
+    qint64 written = 0;
     for (qint64 i = 0; i < count; ++i) {
         const char* record = package.constData() + kHeaderSize + kEntrySize * i;
         std::optional<QStringList> parts = entryParts(QByteArrayView(record, kNameSize));
         const qint64 offset = int32At(record + kOffsetField);
         const qint64 size = int32At(record + kSizeField);
-        if (!parts || offset < 0 || size < 0 || offset + size > data->size()) {
+        written += size;
+        if (!parts || offset < 0 || size < 0 || offset + size > data->size() ||
+            written > transferLimits().unpackedBytes) {
             return false;
         }
         entries.push_back({std::move(*parts), offset, size});

@@ -14,7 +14,8 @@
 // never outside Folder (see FolderWriter: links inside are replaced, case variants replaced).
 // False, with nothing written, when the folder cannot be made or the package is broken: larger
 // than the download limit, a header that does not fit the file, a U above the unpacked limit, a
-// block that does not inflate to U bytes, an entry reaching beyond the data, a name that is not a
+// block that does not inflate to U bytes, an entry reaching beyond the data, entries whose sizes
+// add up to more than the unpacked limit (they may share bytes of the data), a name that is not a
 // plain path inside the folder, or entries that conflict ("a" and "a/b") or meet a file or folder
 // in the way. A "\" in a name is a "/".
 bool UnpackArchive(const QString& PackageFile, const QString& Folder);

@@ -1,7 +1,8 @@
 // The resource package unpacker writing into a folder deep inside a scratch tree. After each
-// input nothing outside the folder was created, changed or followed, and a refused package left
-// the folder as it was. Flag bit 0 takes the input as the package file itself; otherwise the
-// input describes the entries and the data, and the package is built from them, so the fuzzer
+// input nothing outside the folder was created, changed or followed, a refused package left the
+// folder as it was, and the files written hold no more bytes in all than the unpacked limit.
+// The limit is small, so entries sharing bytes of the data can reach it. Flag bit 0 takes the input as the package file
+// itself; otherwise the input describes the entries and the data, and the package is built from them, so the fuzzer
 // works on names and sizes rather than on a deflate stream.
 #include "FuzzInput.h"
 #include "ResourcePackage.h"
@@ -26,6 +27,8 @@ namespace fs = std::filesystem;
 namespace {
 
 using Tree = std::map<std::string, std::string>;
+
+constexpr qint64 kUnpackedLimit = 4 << 10;
 
 // Every file, folder and link below `top` without following links: its kind and content.
 Tree snapshot(const fs::path& top, const fs::path& skip = {})
@@ -106,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // The inputs are small; a small read limit keeps each run from reserving the full one.
         TransferLimits limits;
         limits.downloadBytes = 64 << 10;
-        limits.unpackedBytes = 1 << 20;
+        limits.unpackedBytes = kUnpackedLimit;
         setTransferLimits(limits);
         writeFile(top / "keep.txt", "root");
         writeFile(top / "a" / "keep.txt", "a");
@@ -136,8 +139,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const Tree outsideBefore = snapshot(root, folder);
     const Tree insideBefore = snapshot(folder);
+    // Each file as it lands in the folder, measured on the disk rather than taken from its entry.
+    qint64 written = 0;
+    UnpackSteps steps;
+    steps.afterWrite = [&written](const QString& path) {
+        std::error_code sizeError;
+        written += qint64(fs::file_size(fs::path(path.toStdString()), sizeError));
+        fuzzCheck(!sizeError, "a placed file can be measured");
+    };
     const bool unpacked =
-        UnpackArchive(QString::fromStdString(packageFile.string()), QString::fromStdString(folder.string()));
+        UnpackArchive(QString::fromStdString(packageFile.string()), QString::fromStdString(folder.string()), steps);
+    fuzzCheck(written <= kUnpackedLimit, "the files written hold no more than the unpacked limit");
     fuzzCheck(fs::current_path() == root, "the working folder stays");
     fuzzCheck(snapshot(root, folder) == outsideBefore, "nothing outside the folder is created or changed");
     const Tree insideAfter = snapshot(folder);

@@ -265,6 +265,42 @@ TEST_F(ResourcePackageTest, AnUnpackedLengthOverTheLimitWritesNothing)
     EXPECT_TRUE(UnpackArchive(path, out.path()));
 }
 
+TEST_F(ResourcePackageTest, EntriesSharingTheDataWriteNoMoreThanTheUnpackedLimitInAll)
+{
+    // Every entry may point at the same bytes: a small package could write its data many times over.
+    const QByteArray data = bytes(64, '0');
+    TransferLimits limits;
+    limits.unpackedBytes = 2 * data.size();
+    const ScopedTransferLimits scope(limits);
+    TestSupport::writeFile(out.filePath("b.bin"), "old");
+    const std::map<QString, QByteArray> before = filesIn(out.path());
+
+    struct Case
+    {
+        QList<Record> records;
+        bool unpacked;
+    };
+    const Case cases[] = {
+        // Three times the data is over the limit of twice the data: refused, the folder as it was.
+        {{{"a.bin", 0, 64}, {"b.bin", 0, 64}, {"c.bin", 0, 64}}, false},
+        {{{"a.bin", 0, 64}, {"b.bin", 32, 32}, {"c.bin", 1, 63}, {"d.bin", 0, 1}}, false},
+        // A repeated name is counted each time, though only the last is kept.
+        {{{"b.bin", 0, 64}, {"b.bin", 0, 64}, {"b.bin", 0, 1}}, false},
+        // Up to the limit overlapping entries are written as they stand.
+        {{{"a.bin", 0, 64}, {"b.bin", 0, 64}, {"c.bin", 10, 0}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        const QString package = writePackage(TestPackage::package(c.records, TestPackage::block(data)));
+        EXPECT_EQ(UnpackArchive(package, out.path()), c.unpacked);
+        if (!c.unpacked) {
+            EXPECT_EQ(filesIn(out.path()), before);
+        }
+    }
+    const std::map<QString, QByteArray> written = {{"a.bin", data}, {"b.bin", data}, {"c.bin", ""}};
+    EXPECT_EQ(filesIn(out.path()), written);
+}
+
 TEST_F(ResourcePackageTest, ReadingAPackageTakesMemoryForItsOwnSizeNotForTheLimit)
 {
     // A limit no machine could allocate: reading up to it instead of up to the file's size fails.
