@@ -74,7 +74,7 @@ QList<ModuleObject> parse(const XmlDocument* Document)
                 return {};
             }
         }
-        if (result.size() >= kMaxResultRows) {
+        if (result.size() >= kMaxModuleObjects) {
             return {};
         }
         result.append(record);

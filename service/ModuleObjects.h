@@ -41,8 +41,14 @@ struct ModuleEntry
 // Resets every served field of Record; ControlIndex is left as it is.
 void ClearObjectRecord(ModuleObject& Record);
 
-// The objects of a getObjectsByModule result; empty when there is no document, no result or a
-// value does not convert. Pumps window messages while it reads; never throws.
+// The most objects a module's layout may hold. Every object may become a control with a window
+// of its own, so a reply that stays under the size limit could still build thousands of them; a
+// real skin holds a few dozen (the demo's largest 15).
+inline constexpr qsizetype kMaxModuleObjects = 1000;
+
+// The objects of a getObjectsByModule result; empty when there is no document, no result, a
+// value does not convert or there are more than kMaxModuleObjects rows. Pumps window messages
+// while it reads; never throws.
 QList<ModuleObject> ParseObjectsByModule(const XmlDocument* Document);
 
 // The module cache only grows, so an index into gModules stays valid for the whole run. Do not

@@ -8,7 +8,9 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <climits>
+#include <initializer_list>
 
 namespace {
 
@@ -20,6 +22,12 @@ void ignoringErrors(Step step)
         step();
     } catch (...) {
     }
+}
+
+bool fits(std::initializer_list<QStringView> texts)
+{
+    return std::all_of(texts.begin(), texts.end(),
+                       [](QStringView text) { return text.size() <= Thread::kMaxTextLength; });
 }
 
 } // namespace
@@ -36,23 +44,32 @@ void Thread::Initialize()
     ReadThreadInternetSettings(m_registry);
 }
 
+void Thread::setCaption(const QString& Caption)
+{
+    m_captionRefused = !fits({Caption});
+    m_caption = m_captionRefused ? QString() : Caption;
+}
+
 void Thread::OpenURL(const QString& url)
 {
-    m_url = url;
+    m_refused = !fits({url});
+    m_url = m_refused ? QString() : url;
     arm(PageText);
 }
 
 void Thread::InternetFileAttributes(const QString& url)
 {
-    m_url = url;
+    m_refused = !fits({url});
+    m_url = m_refused ? QString() : url;
     arm(FileAttributesRequest);
 }
 
 void Thread::Download(const QString& url, const QString& target, std::shared_ptr<ProgressLink> progress, bool unzip)
 {
-    m_url = url;
-    m_target = target;
-    m_progress = std::move(progress);
+    m_refused = !fits({url, target});
+    m_url = m_refused ? QString() : url;
+    m_target = m_refused ? QString() : target;
+    m_progress = m_refused ? nullptr : std::move(progress);
     m_unzip = unzip;
     arm(DownloadRequest);
 }
@@ -60,10 +77,11 @@ void Thread::Download(const QString& url, const QString& target, std::shared_ptr
 void Thread::WebServiceConnect(const QString& url, const QString& namespace_, const QString& method,
                                const QString& arguments)
 {
-    m_url = url;
-    m_namespace = namespace_;
-    m_method = method;
-    m_arguments = arguments;
+    m_refused = !fits({url, namespace_, method, arguments});
+    m_url = m_refused ? QString() : url;
+    m_namespace = m_refused ? QString() : namespace_;
+    m_method = m_refused ? QString() : method;
+    m_arguments = m_refused ? QString() : arguments;
     arm(WebServiceCall);
 }
 
@@ -103,10 +121,14 @@ void Thread::tmThread_Timer()
     }
     const std::shared_ptr<FormLink> form = m_form;
     const InternetSettings& settings = ThreadInternetSettings();
+    // A refused request transfers nothing and calls back with the failure values.
+    const bool run = !m_refused && !m_captionRefused;
     switch (m_requestKind) {
     case PageText: {
         QString text;
-        ignoringErrors([&] { text = HttpGetText(m_url, settings); });
+        if (run) {
+            ignoringErrors([&] { text = HttpGetText(m_url, settings); });
+        }
         if (form) {
             ignoringErrors([&] { form->DoneURL(text, m_caption); });
         }
@@ -114,7 +136,10 @@ void Thread::tmThread_Timer()
     }
     case DownloadRequest: {
         bool result = false;
-        ignoringErrors([&] { result = mThread::DownloadFile(m_url, m_target, m_progress.get(), m_unzip, settings); });
+        if (run) {
+            ignoringErrors(
+                [&] { result = mThread::DownloadFile(m_url, m_target, m_progress.get(), m_unzip, settings); });
+        }
         if (form) {
             ignoringErrors([&] { form->DoneDownload(result, m_caption); });
         }
@@ -123,7 +148,9 @@ void Thread::tmThread_Timer()
     case FileAttributesRequest: {
         qint64 length = 0;
         QDateTime date;
-        ignoringErrors([&] { HeadFileAttributes(m_url, length, date, settings); });
+        if (run) {
+            ignoringErrors([&] { HeadFileAttributes(m_url, length, date, settings); });
+        }
         // A size beyond 32 bits does not fit the callback.
         const qint32 size = length <= INT_MAX ? qint32(length) : 0;
         if (form) {
@@ -133,7 +160,9 @@ void Thread::tmThread_Timer()
     }
     case WebServiceCall: {
         std::optional<XmlDocument> document;
-        ignoringErrors([&] { document = InvokeWebService(m_url, m_namespace, m_method, m_arguments, settings); });
+        if (run) {
+            ignoringErrors([&] { document = InvokeWebService(m_url, m_namespace, m_method, m_arguments, settings); });
+        }
         if (form) {
             ignoringErrors([&] { form->DoneWebService(document ? &*document : nullptr, m_caption); });
         }

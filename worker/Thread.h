@@ -28,6 +28,12 @@ public:
     };
     // How long a request waits before it runs.
     static constexpr int kDelayMs = 50;
+    // The longest text a client may hand over: an address, a path, a SOAP name or argument
+    // string, the routing tag. The ticker's are a few hundred characters at most; a larger one
+    // would only have the worker build, send and hold a message of its size many times over.
+    // A request with a longer text, or after a longer Caption, fails: no transfer, the failure
+    // callback (with an empty tag after a refused Caption).
+    static constexpr qsizetype kMaxTextLength = 64 * 1024;
 
     explicit Thread(RegistryHandler registry = RegistryHandler(), QObject* parent = nullptr);
     ~Thread() override;
@@ -35,7 +41,7 @@ public:
     // Object creation, on the object's thread: reads the thread's Internet settings.
     void Initialize();
 
-    void setCaption(const QString& Caption) { m_caption = Caption; }
+    void setCaption(const QString& Caption);
     // Null: nobody is called back.
     void setForm(std::shared_ptr<FormLink> Form) { m_form = std::move(Form); }
 
@@ -57,8 +63,11 @@ private:
 
     RegistryHandler m_registry;
     QString m_caption;
+    bool m_captionRefused = false;
     std::shared_ptr<FormLink> m_form;
     int m_requestKind = NoRequest;
+    // The stored request had a text over kMaxTextLength; its texts were not kept.
+    bool m_refused = false;
     QString m_url;
     QString m_target;
     std::shared_ptr<ProgressLink> m_progress;

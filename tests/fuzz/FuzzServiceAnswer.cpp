@@ -46,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     switch (choice % 8) {
     case 0:
         rows = ParseObjectsByModule(&client).size();
+        fuzzCheck(rows <= kMaxModuleObjects, "a layout holds at most the object limit");
         break;
     case 1:
         rows = ParseBoard(&client).size();

@@ -2,6 +2,7 @@
 #include "FeedParsers.h"
 #include "ModuleObjects.h"
 #include "Pump.h"
+#include "ResultContainer.h"
 #include "SoapFixtures.h"
 #include "TestHttpServer.h"
 #include "TestSupport.h"
@@ -25,13 +26,15 @@ struct Parser
     const char* resultName;
     const char* row;
     std::function<qsizetype(const XmlDocument*)> rows;
+    // The most rows a result may hold; one more makes it a failed parse.
+    qsizetype most = kMaxResultRows;
 };
 
 const std::vector<Parser>& parsers()
 {
     static const std::vector<Parser> all = {
         {"getObjectsByModule", "getObjectsByModuleResult", "<Table><Object>1</Object></Table>",
-         [](const XmlDocument* d) { return ParseObjectsByModule(d).size(); }},
+         [](const XmlDocument* d) { return ParseObjectsByModule(d).size(); }, kMaxModuleObjects},
         {"getBoard", "getBoardResult", "<Game GameNum='1'/>",
          [](const XmlDocument* d) { return ParseBoard(d).size(); }},
         {"getLinesChanges", "getLinesChangesResult", "<row GameNum='1'/>",
@@ -218,14 +221,16 @@ TEST_F(ServiceAnswers, EveryParserFindsNothingOutsideItsResultChain)
     }
 }
 
-TEST_F(ServiceAnswers, RowCountsStopAt32766)
+TEST_F(ServiceAnswers, RowCountsStopAtTheirLimit)
 {
+    // The feeds count rows in 16 bits; a layout stops far lower, each object being a control.
+    ASSERT_EQ(kMaxResultRows, 32766);
     for (const Parser& p : parsers()) {
         SCOPED_TRACE(p.method);
         const QString row = QLatin1String(p.row);
-        const XmlDocument most = resultDocument(p.resultName, "<C>" + row.repeated(32766) + "</C>");
-        EXPECT_EQ(p.rows(&most), 32766);
-        const XmlDocument tooMany = resultDocument(p.resultName, "<C>" + row.repeated(32767) + "</C>");
+        const XmlDocument most = resultDocument(p.resultName, "<C>" + row.repeated(p.most) + "</C>");
+        EXPECT_EQ(p.rows(&most), p.most);
+        const XmlDocument tooMany = resultDocument(p.resultName, "<C>" + row.repeated(p.most + 1) + "</C>");
         EXPECT_EQ(p.rows(&tooMany), 0);
     }
 }

@@ -331,6 +331,67 @@ TEST_F(FetchwellTest, ManyRequestsRunAtOnceEachOnItsOwnThread)
     }
 }
 
+TEST_F(FetchwellTest, ARequestWithATextOverTheBoundFailsWithoutATransfer)
+{
+    const QString over(Thread::kMaxTextLength + 1, 'x');
+    const QString endpoint = server.url("/svc/Common.asmx");
+    const QString ns = "http://ws.example/Common";
+    QTemporaryDir dir;
+    struct Case
+    {
+        const char* name;
+        std::function<void(FetchwellThread&)> request;
+        QVariantList failure; // the callback's arguments
+    };
+    const Case cases[] = {
+        {"argument string",
+         [&](FetchwellThread& w) { w.WebServiceConnect(endpoint, ns, "getBoard", "pMac~" + over); },
+         {QVariant(), "Tag"}},
+        {"method", [&](FetchwellThread& w) { w.WebServiceConnect(endpoint, ns, over, ""); }, {QVariant(), "Tag"}},
+        {"page address", [&](FetchwellThread& w) { w.OpenURL(server.url("/page?") + over); }, {"", "Tag"}},
+        {"download target",
+         [&](FetchwellThread& w) { w.Download(server.url("/desktop.zip"), dir.filePath(over), nullptr, true); },
+         {false, "Tag"}},
+        {"file address",
+         [&](FetchwellThread& w) { w.InternetFileAttributes(server.url("/f?") + over); },
+         {0, QDateTime(), "Tag"}},
+        // The tag is not kept, and the request that follows it fails.
+        {"routing tag",
+         [&](FetchwellThread& w) {
+             w.setCaption(over);
+             w.WebServiceConnect(endpoint, ns, "getBoard", "pMac~1");
+         },
+         {QVariant(), ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.calls.clear();
+        auto worker = FetchwellThread::create();
+        worker->setForm(&window);
+        worker->setCaption("Tag");
+        c.request(*worker);
+        ASSERT_TRUE(waitFor([this] { return !window.calls.empty(); }));
+        worker->Release();
+        ASSERT_EQ(window.calls.size(), 1u);
+        EXPECT_EQ(window.calls[0].args, c.failure);
+    }
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(over)));
+
+    // Texts at the bound are sent as they stand.
+    window.calls.clear();
+    const QString most(Thread::kMaxTextLength, 'y');
+    auto worker = FetchwellThread::create();
+    worker->setForm(&window);
+    worker->setCaption(most);
+    worker->WebServiceConnect(endpoint, ns, "getBoard", "pMac~" + most.left(most.size() - 5));
+    ASSERT_TRUE(waitFor([this] { return !window.calls.empty(); }));
+    ASSERT_EQ(window.calls.size(), 1u);
+    EXPECT_TRUE(window.calls[0].args[0].toString().contains("getBoardResult"));
+    EXPECT_EQ(window.calls[0].args[1].toString(), most);
+    EXPECT_EQ(server.count("POST", "/svc/Common.asmx"), 1);
+}
+
 TEST_F(FetchwellTest, OnlyTheCreatorMayCallAnObject)
 {
     auto worker = request(window, "Board");
