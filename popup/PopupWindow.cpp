@@ -4,6 +4,7 @@
 #include "Globals.h"
 #include "Twips.h"
 #include "WinColor.h"
+#include "WindowHints.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -11,8 +12,10 @@
 #include <algorithm>
 #include <limits>
 
+// Alerts and balloons have no title bar and no task-bar entry.
 PopupWindow::PopupWindow() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
 {
+    WindowHints::keepOutOfTaskBar(this);
     Globals::addLiveObject();
 }
 

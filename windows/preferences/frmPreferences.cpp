@@ -11,6 +11,7 @@
 #include "Twips.h"
 #include "ValueCheckBox.h"
 #include "WebService.h"
+#include "WindowHints.h"
 #include "clsBarItem.h"
 #include "clsBarNode.h"
 #include "frmDesktop.h"
@@ -185,7 +186,10 @@ public:
 frmPreferences::frmPreferences(Services services, QWidget* owner) : QDialog(owner), m_services(std::move(services))
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A fixed dialog: a title and a close box, no minimise or maximise, no task-bar entry.
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    WindowHints::keepOutOfTaskBar(this);
     setFont(dialogFont());
     setFixedSize(Twips::toPixelsX(7215), Twips::toPixelsY(5970));
 

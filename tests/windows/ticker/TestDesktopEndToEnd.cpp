@@ -1,6 +1,7 @@
 #include "DemoServer.h"
 #include "DemoTestServer.h"
 #include "FetchwellIdentity.h"
+#include "XDisplay.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -9,12 +10,17 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <optional>
 
 #include <signal.h>
 
@@ -222,6 +228,33 @@ double partMatch(const QImage& screen, const QImage& skin, QPoint at, const QRec
     return all ? double(same) / all : 0;
 }
 
+// Share of the pixels two pictures of one size have alike.
+double sameShare(const QImage& a, const QImage& b)
+{
+    if (a.isNull() || a.size() != b.size()) {
+        return 0;
+    }
+    int same = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            same += a.pixel(x, y) == b.pixel(x, y);
+        }
+    }
+    return double(same) / (a.width() * a.height());
+}
+
+// Share of the pixels dark enough to be text.
+double darkShare(const QImage& image)
+{
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            dark += qGray(image.pixel(x, y)) < 100;
+        }
+    }
+    return image.isNull() ? 0 : double(dark) / (image.width() * image.height());
+}
+
 // True when a process runs the program file.
 bool programRuns(const QString& program)
 {
@@ -424,6 +457,145 @@ TEST_F(DesktopEndToEnd, ThePreferencesButtonOpensTheDialogWhoseApplyReachesTheSe
     QTest::qWait(1500);
     EXPECT_GT(partMatch(screenshot("9-ticker-back"), ticker, origin, top), 0.5);
     EXPECT_EQ(desktop.state(), QProcess::Running);
+}
+
+// The real ticker's windows as a task bar reads them from the X server: only the ticker is a task;
+// the preferences dialog is a fixed dialog (no minimise, no maximise) and, like the alerts, stays
+// out of the task bar. Then a message box and a list's pop-up of the dialog, as the screen shows
+// them: what the root window shows where they stand is their own face, without a compositing
+// manager and with one (xcompmgr, when installed).
+TEST_F(DesktopEndToEnd, OnlyTheTickerIsATaskAndItsBoxesAndListsReachTheScreen)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable("xdotool").isEmpty()) << "scripts/setup installs xdotool";
+    XDisplay x;
+    ASSERT_TRUE(x.ok());
+    ASSERT_NO_FATAL_FAILURE(startTicker());
+    const QImage tickerSkin(folder + "/images/ticker.bmp");
+    ASSERT_FALSE(tickerSkin.isNull());
+    const QSize screen = x.screenSize();
+    const QRect ticker(QPoint(screen.width() - tickerSkin.width(), 0), tickerSkin.size());
+    const QRect dialog(QPoint((screen.width() - 481) / 2, (screen.height() - 398) / 2), QSize(481, 398));
+    const auto xdotool = [](const QStringList& args) {
+        QProcess::execute("xdotool", args);
+        QTest::qWait(300);
+    };
+    const auto click = [&](QPoint p) {
+        xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
+        xdotool({"mousemove", QString::number(p.x() + 1), QString::number(p.y())});
+        xdotool({"click", "1"});
+    };
+    const auto windowAt = [&](const QRect& place) -> std::optional<XDisplay::Window> {
+        for (const auto& w : x.topLevels()) {
+            if (w.geometry == place) {
+                return w;
+            }
+        }
+        return std::nullopt;
+    };
+
+    click(ticker.topLeft() + QPoint(738 + 11, 14));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windowAt(dialog).has_value(); }, 10000)) << "the preferences dialog";
+    const xcb_window_t dialogWindow = windowAt(dialog)->id;
+    ASSERT_TRUE(windowAt(ticker).has_value());
+    int others = 0;
+    for (const auto& w : x.topLevels()) {
+        if (w.overrideRedirect) {
+            continue;
+        }
+        const QStringList states = x.atoms(w.id, "_NET_WM_STATE");
+        const bool listed = !states.contains("_NET_WM_STATE_SKIP_TASKBAR");
+        const std::string where = QStringLiteral("%1 at %2,%3 %4x%5")
+                                      .arg(x.name(w.id))
+                                      .arg(w.geometry.x())
+                                      .arg(w.geometry.y())
+                                      .arg(w.geometry.width())
+                                      .arg(w.geometry.height())
+                                      .toStdString();
+        if (w.geometry == ticker) {
+            EXPECT_TRUE(listed) << where;
+        } else {
+            ++others;
+            EXPECT_FALSE(listed) << where;
+        }
+    }
+    EXPECT_GE(others, 1);
+    EXPECT_TRUE(x.atoms(dialogWindow, "_NET_WM_WINDOW_TYPE").contains("_NET_WM_WINDOW_TYPE_DIALOG"));
+    // Motif hints: flags, functions, decorations; functions 8 minimise, 16 maximise.
+    const QList<quint32> motif = x.values(dialogWindow, "_MOTIF_WM_HINTS");
+    ASSERT_GE(motif.size(), 3);
+    EXPECT_TRUE(motif[0] & 1) << "the functions are given";
+    EXPECT_EQ(motif[1] & (8 | 16), 0u) << motif[1];
+
+    // A window's own pixels (a compositor keeps them off screen) against what the screen shows.
+    QDir().mkpath(ODDMARK_BUILD_DIR "/screenshots");
+    const auto reachesTheScreen = [&](const XDisplay::Window& w, const std::string& what) {
+        QTest::qWait(1000);
+        const QImage own = x.image(w.id, QRect(QPoint(), w.geometry.size()));
+        const QImage shown = x.image(w.geometry);
+        EXPECT_GT(darkShare(own), 0.002) << what << ": its own face has text";
+        EXPECT_GT(sameShare(own, shown), 0.95) << what << ": the screen shows its face";
+        EXPECT_LT(darkShare(shown), 0.5) << what << ": not black";
+        own.save(
+            QStringLiteral(ODDMARK_BUILD_DIR "/screenshots/readable-%1-own.png").arg(QString::fromStdString(what)));
+        shown.save(
+            QStringLiteral(ODDMARK_BUILD_DIR "/screenshots/readable-%1-shown.png").arg(QString::fromStdString(what)));
+    };
+    const auto newWindow = [&](const QList<XDisplay::Window>& before, bool overrideRedirect) {
+        std::optional<XDisplay::Window> found;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (const auto& w : x.topLevels()) {
+                    const bool old =
+                        std::any_of(before.begin(), before.end(), [&](const auto& b) { return b.id == w.id; });
+                    if (!old && w.overrideRedirect == overrideRedirect) {
+                        found = w;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            10000);
+        return found;
+    };
+
+    QProcess compositor;
+    const auto stop = qScopeGuard([&] {
+        compositor.kill();
+        compositor.waitForFinished(5000);
+    });
+    for (const bool composited : {false, true}) {
+        const std::string how = composited ? "composited" : "plain";
+        if (composited) {
+            const QString program = QStandardPaths::findExecutable("xcompmgr");
+            if (program.isEmpty()) {
+                std::cout << "xcompmgr is not installed: the case with a compositing manager is left out" << std::endl;
+                break;
+            }
+            compositor.start(program, {});
+            ASSERT_TRUE(QTest::qWaitFor([&] { return x.compositor() != 0; }, 10000)) << "xcompmgr took the screen";
+            QTest::qWait(1000);
+        }
+        // Personal page, empty fields: Apply says what is missing.
+        click(dialog.topLeft() + QPoint(35, 48));
+        auto before = x.topLevels();
+        click(dialog.topLeft() + QPoint(437, 351));
+        const auto box = newWindow(before, false);
+        ASSERT_TRUE(box) << how << ": a message box";
+        EXPECT_EQ(x.name(box->id), "Stakeholm's Oddmark Desktop");
+        reachesTheScreen(*box, how + "-message-box");
+        xdotool({"key", "Return"});
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !windowAt(box->geometry) || windowAt(box->geometry)->id != box->id; }, 5000));
+
+        // General page: the line speed list drops down.
+        click(dialog.topLeft() + QPoint(35, 62));
+        before = x.topLevels();
+        click(dialog.topLeft() + QPoint(400, 59));
+        const auto list = newWindow(before, true);
+        ASSERT_TRUE(list) << how << ": the list's pop-up";
+        reachesTheScreen(*list, how + "-list");
+        xdotool({"key", "Escape"});
+    }
 }
 
 } // namespace

@@ -1,0 +1,78 @@
+#include "WindowHints.h"
+
+#include "XcbImage.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <algorithm>
+#include <vector>
+
+namespace WindowHints {
+namespace {
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name)
+{
+    const XcbImage::Reply<xcb_intern_atom_reply_t> reply{
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr)};
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// Adds the two states to the unmapped window's _NET_WM_STATE; Qt merges its own into it on map.
+void addSkipStates(WId window)
+{
+    xcb_connection_t* c = XcbImage::connection();
+    if (!c || !window)
+        return;
+    const xcb_atom_t state = atom(c, "_NET_WM_STATE");
+    const xcb_atom_t wanted[] = {atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), atom(c, "_NET_WM_STATE_SKIP_PAGER")};
+    if (state == XCB_ATOM_NONE)
+        return;
+    std::vector<xcb_atom_t> atoms;
+    const XcbImage::Reply<xcb_get_property_reply_t> reply{xcb_get_property_reply(
+        c, xcb_get_property(c, 0, xcb_window_t(window), state, XCB_ATOM_ATOM, 0, 1024), nullptr)};
+    if (reply && reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
+        const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+        atoms.assign(data, data + xcb_get_property_value_length(reply.get()) / 4);
+    }
+    bool changed = false;
+    for (const xcb_atom_t a : wanted) {
+        if (a != XCB_ATOM_NONE && std::find(atoms.begin(), atoms.end(), a) == atoms.end()) {
+            atoms.push_back(a);
+            changed = true;
+        }
+    }
+    if (changed) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window), state, XCB_ATOM_ATOM, 32,
+                            uint32_t(atoms.size()), atoms.data());
+    }
+}
+
+class SkipTaskBar : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Sent after the X window exists and before it is mapped.
+        if (event->type() == QEvent::Show) {
+            if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->isWindow()) {
+                addSkipStates(widget->internalWinId());
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void keepOutOfTaskBar(QWidget* window)
+{
+    if (!window || QGuiApplication::platformName() != u"xcb")
+        return;
+    window->installEventFilter(new SkipTaskBar(window));
+}
+
+} // namespace WindowHints
