@@ -4,6 +4,8 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -56,11 +58,22 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || !widget->isWindow()) {
+            return false;
+        }
         // Sent after the X window exists and before it is mapped.
         if (event->type() == QEvent::Show) {
-            if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->isWindow()) {
-                addSkipStates(widget->internalWinId());
-            }
+            addSkipStates(widget->internalWinId());
+        }
+        // Some window managers minimise any window. Nothing lists this one, so nothing would bring
+        // it back (and a modal one would hold its owner): it comes back at once.
+        if (event->type() == QEvent::WindowStateChange && widget->isMinimized()) {
+            QTimer::singleShot(0, widget, [window = QPointer<QWidget>(widget)] {
+                if (window && window->isMinimized()) {
+                    window->showNormal();
+                }
+            });
         }
         return false;
     }

@@ -72,8 +72,8 @@ TEST_F(PopupsOnDisplay, TheBalloonCoversItsBodyAndTailAndNothingAroundThem)
     delete balloon;
 }
 
-// Neither kind of pop-up is a task: both carry the skip states, and get them back when shown
-// again after a window manager dropped them on the hide.
+// Neither kind of pop-up is a task: both carry the skip states, get them back when shown again
+// after a window manager dropped them on the hide, and do not stay minimised.
 TEST_F(PopupsOnDisplay, AlertsAndBalloonsStayOutOfTheTaskBar)
 {
     ASSERT_TRUE(x.ok());
@@ -98,6 +98,10 @@ TEST_F(PopupsOnDisplay, AlertsAndBalloonsStayOutOfTheTaskBar)
         wm.sync();
         popup->show();
         EXPECT_TRUE(states().contains("_NET_WM_STATE_SKIP_TASKBAR")) << states().join(' ').toStdString();
+
+        // Minimised by a window manager, it would have no way back: it comes back by itself.
+        popup->setWindowState(Qt::WindowMinimized);
+        EXPECT_TRUE(waitFor([&] { return !popup->isMinimized() && popup->isVisible(); }));
     }
     delete balloon;
 }
