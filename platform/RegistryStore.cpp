@@ -170,14 +170,16 @@ std::optional<RegistryStore::Value> parseValue(const QByteArray& line)
     return v;
 }
 
-Keys load(const QString& fileName)
+QByteArray readFile(const QString& fileName)
+{
+    QFile f(fileName);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+Keys parse(const QByteArray& text)
 {
     Keys keys;
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) {
-        return keys;
-    }
-    for (QByteArray line : f.readAll().split('\n')) {
+    for (QByteArray line : text.split('\n')) {
         line = line.trimmed();
         if (line.startsWith('[') && line.endsWith(']')) {
             keys.append({QString::fromUtf8(line.mid(1, line.size() - 2)), {}});
@@ -190,20 +192,28 @@ Keys load(const QString& fileName)
     return keys;
 }
 
-bool save(const QString& fileName, const Keys& keys)
+Keys load(const QString& fileName)
+{
+    return parse(readFile(fileName));
+}
+
+QByteArray format(const Keys& keys)
+{
+    QByteArray text;
+    for (const Key& key : keys) {
+        text += '[' + key.path.toUtf8() + "]\n";
+        for (const RegistryStore::Value& v : key.values) {
+            text += formatValue(v) + '\n';
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+bool save(const QString& fileName, const QByteArray& text)
 {
     QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    for (const Key& key : keys) {
-        out.write('[' + key.path.toUtf8() + "]\n");
-        for (const RegistryStore::Value& v : key.values) {
-            out.write(formatValue(v) + '\n');
-        }
-        out.write("\n");
-    }
-    return out.commit();
+    return out.open(QIODevice::WriteOnly) && out.write(text) == text.size() && out.commit();
 }
 
 qsizetype indexOf(const Keys& keys, const QString& path)
@@ -230,10 +240,35 @@ qsizetype ensureKey(Keys& keys, const QString& path)
     return keys.size() - 1;
 }
 
+enum class Outcome
+{
+    Refused,   // the change returned False
+    Unchanged, // the change leaves the text as it is
+    Changed,
+};
+
+// Applies the change to the text; the new text in changed.
+Outcome apply(const QByteArray& text, const std::function<bool(Keys&)>& change, QByteArray& changed)
+{
+    Keys keys = parse(text);
+    if (!change(keys)) {
+        return Outcome::Refused;
+    }
+    changed = format(keys);
+    return changed == text ? Outcome::Unchanged : Outcome::Changed;
+}
+
 // Reads, changes and writes the file under the store's lock. The change returns False to
-// leave the file as it was.
+// leave the file as it was. A change that leaves the text as it is writes nothing: every program
+// start registers the same classes again, and a file rewritten each time looks changed to anyone
+// who watches the folder. The first look needs no lock, as the file is only ever replaced whole.
 bool update(const QString& fileName, const std::function<bool(Keys&)>& change)
 {
+    QByteArray changed;
+    const Outcome seen = apply(readFile(fileName), change, changed);
+    if (seen != Outcome::Changed) {
+        return seen == Outcome::Unchanged;
+    }
     QDir().mkpath(QFileInfo(fileName).absolutePath());
     QLockFile lock(fileName + QStringLiteral(".lock"));
     // The ticker and the worker both write at start-up. A plain lock() first retries after 100 ms
@@ -243,8 +278,9 @@ bool update(const QString& fileName, const std::function<bool(Keys&)>& change)
             return false;
         }
     }
-    Keys keys = load(fileName);
-    return change(keys) && save(fileName, keys);
+    // Again under the lock: another program may have written meanwhile.
+    const Outcome locked = apply(readFile(fileName), change, changed);
+    return locked == Outcome::Changed ? save(fileName, changed) : locked == Outcome::Unchanged;
 }
 
 } // namespace

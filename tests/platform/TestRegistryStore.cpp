@@ -1,9 +1,13 @@
+#include "ClassRegistry.h"
 #include "RegistryStore.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -86,6 +90,40 @@ TEST_F(RegistryStoreTest, DamagedLinesAreSkippedNotFatal)
     ASSERT_EQ(values->size(), 2);
     EXPECT_EQ(values->at(0).name, "ok");
     EXPECT_EQ(values->at(1).name, "also");
+}
+
+// Every start of the worker registers its class again: when nothing changes, nothing is written,
+// so a folder watched for changes stays as it was.
+TEST_F(RegistryStoreTest, WritingWhatIsThereLeavesTheFileUntouched)
+{
+    RegistryStore store(file);
+    ClassRegistry classes(store);
+    const auto registerAll = [&] {
+        EXPECT_TRUE(classes.registerLocal("{C1}", "Fetchwell.Thread", "/opt/t/fetchwell", "org.oddmark.Fetchwell"));
+        EXPECT_TRUE(
+            store.setValue("HKEY_CURRENT_USER\\K", {"Number", RegistryStore::DWord, QByteArray("\x07\0\0\0", 4)}));
+        EXPECT_TRUE(store.createKey("HKEY_CURRENT_USER\\K\\Sub"));
+    };
+    const auto identity = [&] {
+        struct stat info
+        {};
+        EXPECT_EQ(stat(QFile::encodeName(file).constData(), &info), 0);
+        return std::tuple(info.st_ino, info.st_mtim.tv_sec, info.st_mtim.tv_nsec,
+                          QFileInfo(file).dir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    };
+    registerAll();
+    const auto before = identity();
+    EXPECT_EQ(std::get<3>(before), QStringList{"registry"});
+
+    registerAll();
+    EXPECT_FALSE(store.deleteValue("HKEY_CURRENT_USER\\K", "None"));
+    EXPECT_FALSE(store.deleteKey("HKEY_CURRENT_USER\\Missing"));
+    EXPECT_EQ(identity(), before);
+
+    // A real change is written.
+    EXPECT_TRUE(store.setValue("HKEY_CURRENT_USER\\K", {"Number", RegistryStore::DWord, QByteArray("\x08\0\0\0", 4)}));
+    EXPECT_NE(std::get<0>(identity()), std::get<0>(before));
+    EXPECT_EQ(RegistryStore(file).values("HKEY_CURRENT_USER\\K")->at(0).data, QByteArray("\x08\0\0\0", 4));
 }
 
 TEST_F(RegistryStoreTest, MissingFileIsAnEmptyRegistry)
