@@ -181,7 +181,7 @@ QString PageSite::linesPage(const QDateTime& now) const
 
 QString PageSite::accountPage(const QString& mac) const
 {
-    const std::optional<DemoCustomer> c = m_book.customer(mac);
+    const std::optional<DemoCustomer> c = m_book.customerOfMachine(mac);
     QString body = QStringLiteral("<p>Machine <b>%1</b></p>").arg(esc(mac));
     if (c && !(c->firstName + c->lastName + c->email).trimmed().isEmpty()) {
         body += QStringLiteral("<p>%1 %2<br>%3</p>").arg(esc(c->firstName), esc(c->lastName), esc(c->email));

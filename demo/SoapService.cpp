@@ -340,6 +340,7 @@ SoapService::Reply SoapService::handle(const std::string& soapAction, const std:
         } else if (name == "getMessagesNew") {
             const QString mac = text(args, "pMac");
             const QString serial = text(args, "pSerial");
+            m_book.pairMachine(mac, serial);
             for (const DemoMessage& m : m_book.newMessages(mac, now)) {
                 pugi::xml_node row = set.append_child("Table");
                 element(row, "MessageId", QString::number(m.id));
@@ -385,8 +386,11 @@ SoapService::Reply SoapService::handle(const std::string& soapAction, const std:
         } else if (name == "setRead") {
             m_book.setRead(text(args, "pMac"), number(args, "pID"), text(args, "pType"));
             result.text().set("true");
+        } else if (name == "Signup") {
+            m_book.pairMachine(text(args, "pAddress"), text(args, "pSerial"));
+            result.text().set("true");
         } else {
-            // Signup and sendEMail: taken note of in the request log.
+            // sendEMail: taken note of in the request log.
             result.text().set("true");
         }
         reply.body = answer.text();

@@ -602,17 +602,36 @@ void Sportsbook::setRead(const QString& mac, int id, const QString& type)
     m_read.insert(mac + QLatin1Char('/') + type.toUpper() + QString::number(id));
 }
 
-void Sportsbook::updateCustomer(const QString& mac, const DemoCustomer& customer)
+void Sportsbook::pairMachine(const QString& machineId, const QString& serial)
 {
+    if (machineId.isEmpty() || serial.isEmpty()) {
+        return;
+    }
     std::lock_guard lock(m_mutex);
-    m_customers.insert(mac, customer);
+    m_serials.insert(machineId, serial);
 }
 
-std::optional<DemoCustomer> Sportsbook::customer(const QString& mac) const
+void Sportsbook::updateCustomer(const QString& serial, const DemoCustomer& customer)
 {
     std::lock_guard lock(m_mutex);
-    const auto it = m_customers.constFind(mac);
+    m_customers.insert(serial, customer);
+}
+
+std::optional<DemoCustomer> Sportsbook::customer(const QString& serial) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_customers.constFind(serial);
     return it == m_customers.constEnd() ? std::nullopt : std::optional(*it);
+}
+
+std::optional<DemoCustomer> Sportsbook::customerOfMachine(const QString& machineId) const
+{
+    QString serial;
+    {
+        std::lock_guard lock(m_mutex);
+        serial = m_serials.value(machineId);
+    }
+    return serial.isEmpty() ? std::nullopt : customer(serial);
 }
 
 int Sportsbook::minutesSince(const QDateTime& moved, const QDateTime& now)

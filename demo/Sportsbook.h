@@ -111,8 +111,13 @@ public:
     std::optional<DemoPromotion> promotion(int id) const;
 
     void setRead(const QString& mac, int id, const QString& type);
-    void updateCustomer(const QString& mac, const DemoCustomer& customer);
-    std::optional<DemoCustomer> customer(const QString& mac) const;
+    // The ticker sends its details under the volume serial, and opens the account page with its
+    // Machine ID. The sign-up and the messages request carry both, and pair them here.
+    void pairMachine(const QString& machineId, const QString& serial);
+    void updateCustomer(const QString& serial, const DemoCustomer& customer);
+    std::optional<DemoCustomer> customer(const QString& serial) const;
+    // The details of the volume serial paired with the Machine ID.
+    std::optional<DemoCustomer> customerOfMachine(const QString& machineId) const;
 
     // Minutes since a line moved, as the service reports them (at most 999).
     static int minutesSince(const QDateTime& moved, const QDateTime& now);
@@ -131,6 +136,7 @@ private:
     QList<NewsStory> m_news;
     QList<DemoMessage> m_messages;
     QList<DemoPromotion> m_promotions;
-    QSet<QString> m_read; // mac + "/" + type + id
-    QHash<QString, DemoCustomer> m_customers;
+    QSet<QString> m_read;                     // mac + "/" + type + id
+    QHash<QString, DemoCustomer> m_customers; // by volume serial
+    QHash<QString, QString> m_serials;        // Machine ID -> volume serial
 };

@@ -3,6 +3,7 @@
 #include "FeedParsers.h"
 #include "HttpTransfer.h"
 #include "Layouts.h"
+#include "LineFormat.h"
 #include "ModuleObjects.h"
 #include "SoapService.h"
 #include "WebService.h"
@@ -82,6 +83,54 @@ TEST_F(DemoService, TheReportingCallsAreAnsweredAndTakeEffect)
     EXPECT_TRUE(CallSetRead(before.first().id, "M"));
     EXPECT_EQ(server->sportsbook().newMessages(gMachineID, base).size(), before.size() - 1);
     EXPECT_EQ(server->sportsbook().newMessages("11-22-33-44-55-66", base).size(), before.size());
+}
+
+// The ticker sends its details under the volume serial and opens the account tab with its
+// Machine ID; the page shows them once a call carrying both has paired the two.
+TEST_F(DemoService, TheAccountTabShowsTheDetailsTheTickerSent)
+{
+    QString accountAddress;
+    for (const LayoutObject& o : Layouts::module(Layouts::kAccount)) {
+        accountAddress = o.action == Layouts::BrowserPage ? o.url : accountAddress;
+    }
+    ASSERT_FALSE(accountAddress.isEmpty());
+    const auto accountPage = [&] {
+        const HttpReply reply = HttpTransfer({}).get(ReplacePlaceholders(accountAddress));
+        EXPECT_TRUE(reply.ok());
+        return QString::fromUtf8(reply.body);
+    };
+
+    struct Case
+    {
+        const char* pairedBy;
+        std::function<void()> pair;
+        QString machineId;
+        QString serial;
+    };
+    const Case cases[] = {
+        {"sign-up", [] { EXPECT_TRUE(CallSignup()); }, "0A-1B-2C-3D-4E-5F", "C0DE-F00D"},
+        {"messages request",
+         [] {
+             EXPECT_TRUE(CallWebService(DK_PATH + QLatin1String("/Common.asmx"), DK_WS + QLatin1String("/Common"),
+                                        "getMessagesNew",
+                                        {{"pMac", gMachineID}, {"pSerial", gVolumeSerial}, {"pVersion", "1.0.0"}})
+                             .has_value());
+         },
+         "11-22-33-44-55-66", "AB12-CD34"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pairedBy);
+        gMachineID = c.machineId;
+        gVolumeSerial = c.serial;
+        EXPECT_TRUE(CallUpdateCustomer("Ada", c.pairedBy, "ada@example.com", "PROMO7"));
+        EXPECT_TRUE(accountPage().contains("No personal details yet")) << "shown before the pairing";
+        c.pair();
+        const QString page = accountPage();
+        EXPECT_TRUE(page.contains(QStringLiteral("Ada %1<br>ada@example.com").arg(c.pairedBy))) << page.toStdString();
+    }
+    // Another machine does not see them.
+    gMachineID = QStringLiteral("99-99-99-99-99-99");
+    EXPECT_TRUE(accountPage().contains("No personal details yet"));
 }
 
 TEST_F(DemoService, TheMessagesAnswerCarriesTheMachinesIdentityAndAlertsAndBalloons)
