@@ -312,7 +312,7 @@ QImage tickerSkin(int hoverObject)
     p.drawText(QRect(feeds->x, 82, feeds->width, 15), Qt::AlignVCenter | Qt::AlignRight,
                QStringLiteral("double-click an item to open it"));
 
-    card(p, QRect(game->x - 6, 30, game->width + 12, kTickerHeight - 36));
+    card(p, QRect(game->x - 6, 30, game->width + 12, kTickerHeight - kTuckBand - 36));
     p.fillRect(game->rect(), rgb(kCard));
     p.setFont(font(9, true, 1.4));
     p.setPen(QColor(154, 138, 112));
@@ -325,7 +325,7 @@ QImage tickerSkin(int hoverObject)
 QImage boardSkin(int hoverObject)
 {
     const QList<LayoutObject> objects = module(kBoard);
-    QImage image(kTickerWidth, kTickerHeight, QImage::Format_RGB32);
+    QImage image(kTickerWidth, kBoardHeight, QImage::Format_RGB32);
     QPainter p(&image);
     body(p, image.size(), 0);
     wordMark(p, QPoint(12, 4));

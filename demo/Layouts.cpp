@@ -121,7 +121,7 @@ QList<LayoutObject> ticker()
 QList<LayoutObject> board()
 {
     Builder b(kBoard);
-    b.skin(QStringLiteral("board.bmp"), kTickerWidth, kTickerHeight);
+    b.skin(QStringLiteral("board.bmp"), kTickerWidth, kBoardHeight);
     b.control(Label, GameLabel, {}, style(kCard, winColor(64, 0, 64), "Lucida Console", 12, true), {60, 43, 700, 26},
               QStringLiteral("Double-click to open the game's page"));
     b.control(SoundButton, 0, {}, {}, {14, 82, 16, 16}, QStringLiteral("Sounds on or off"));

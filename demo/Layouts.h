@@ -82,7 +82,11 @@ constexpr Rgb kPanel{9, 12, 20};
 constexpr Rgb kCard{247, 243, 234};
 
 constexpr int kTickerWidth = 820;
-constexpr int kTickerHeight = 104;
+// The browser window stands 200 twips (14 pixels) up from the ticker's lower edge: the ticker's
+// skin ends in a plain band of that height, with nothing in it the window would cover.
+constexpr int kTuckBand = 14;
+constexpr int kBoardHeight = 104;
+constexpr int kTickerHeight = kBoardHeight + kTuckBand;
 constexpr int kBrowserHeight = 440;
 
 // The modules that have a layout: the ticker, the board and the browser modules its tabs open.

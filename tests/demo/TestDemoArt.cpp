@@ -1,6 +1,7 @@
 #include "Art.h"
 #include "Layouts.h"
 #include "ResourcePackage.h"
+#include "Twips.h"
 
 #include <QDir>
 #include <QImage>
@@ -106,6 +107,26 @@ TEST(DemoArt, TheTickerLayoutHasEveryPartTheTickerUses)
         EXPECT_TRUE(board.contains(HotSpot, action)) << action;
     }
     EXPECT_TRUE(board.contains(Label, GameLabel));
+}
+
+// The browser window opens 200 twips up from the ticker's lower edge and covers that band: the
+// ticker keeps its controls above it and draws nothing there but its plain body.
+TEST(DemoArt, TheTickerKeepsTheBandTheBrowserWindowCoversPlain)
+{
+    const QImage skin = Art::skin(kTicker);
+    const int covered = Twips::toPixelsY(Twips::fromPixelsY(skin.height()) - 200);
+    ASSERT_LT(covered, skin.height());
+    for (const LayoutObject& o : module(kTicker)) {
+        if (o.component != Skin) {
+            EXPECT_LT(o.rect().bottom(), covered) << o.object << " " << o.tip.toStdString();
+        }
+    }
+    // Inside the rounded corners each row of the body is one colour: no text, legend or button.
+    for (int y = covered; y < skin.height(); ++y) {
+        for (int x = 12; x < skin.width() - 12; ++x) {
+            ASSERT_EQ(skin.pixel(x, y), skin.pixel(12, y)) << x << "," << y;
+        }
+    }
 }
 
 TEST(DemoArt, SoundsAreShortPcmWaves)
