@@ -7,6 +7,12 @@
 #include <QUrlQuery>
 
 #include <chrono>
+#include <cstring>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,6 +26,37 @@ QString soapMethodOf(const std::string& soapAction)
     QString action = QString::fromStdString(soapAction);
     action.remove(QLatin1Char('"'));
     return action.mid(action.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// The socket options the server listens with. Without SO_REUSEPORT: with it, a second server on
+// the same port would be let in and take half the requests.
+void listenOptions(int socket)
+{
+    const int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
+// Why the address cannot be bound, asked of a plain socket with the same options.
+QString bindFailure(const QString& address, int port)
+{
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(quint16(port));
+    if (inet_pton(AF_INET, address.toLatin1().constData(), &where.sin_addr) != 1) {
+        return {}; // a host name: the server's own look-up said what it could
+    }
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    if (probe < 0) {
+        return QString::fromLocal8Bit(std::strerror(errno));
+    }
+    listenOptions(probe);
+    QString why;
+    if (bind(probe, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0) {
+        why = errno == EADDRINUSE ? QStringLiteral("the port is taken (another program listens on it)")
+                                  : QString::fromLocal8Bit(std::strerror(errno));
+    }
+    close(probe);
+    return why;
 }
 
 } // namespace
@@ -85,7 +122,7 @@ void DemoServer::logRequest(const QString& verb, const QString& path, const QStr
 
 bool DemoServer::start(QString* error)
 {
-    if (!m_resources.load(m_options.resources, m_options.versionFolder, error)) {
+    if (!m_resources.load(m_options.resources, m_options.versionFolder, error, m_options.packageCache)) {
         return false;
     }
     m_server = std::make_unique<httplib::Server>();
@@ -177,6 +214,7 @@ bool DemoServer::start(QString* error)
         }
     });
 
+    server.set_socket_options(listenOptions);
     const std::string address = m_options.address.toStdString();
     if (m_options.port == 0) {
         m_port = server.bind_to_any_port(address.c_str());
@@ -185,7 +223,11 @@ bool DemoServer::start(QString* error)
     }
     if (m_port <= 0) {
         if (error) {
-            *error = QStringLiteral("cannot listen on %1:%2").arg(m_options.address).arg(m_options.port);
+            const QString why = bindFailure(m_options.address, m_options.port);
+            *error = QStringLiteral("cannot listen on %1:%2%3")
+                         .arg(m_options.address)
+                         .arg(m_options.port)
+                         .arg(why.isEmpty() ? QString() : QLatin1String(": ") + why);
         }
         m_server.reset();
         return false;

@@ -25,6 +25,7 @@ struct DemoOptions
     int port = 8080;       // 0 takes any free port
     QString resources;     // see ResourceStore
     QString versionFolder; // see ResourceStore
+    QString packageCache;  // see ResourceStore; empty: none
     quint32 seed = 1;
     // Receives one line per request: verb, path and, for the service, the SOAP method.
     std::function<void(const QString&)> log;

@@ -1,8 +1,10 @@
 #include "ResourceStore.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QtEndian>
 
 #include <zlib.h>
@@ -54,6 +56,42 @@ bool readFolder(const QString& path, bool programsOnly, QList<PackageEntry>& ent
     return true;
 }
 
+// The package of the entries, from the cache folder when it holds one for the same entries;
+// a package built here replaces the one there.
+QByteArray cachedPackage(const QList<PackageEntry>& entries, const QString& cache)
+{
+    if (cache.isEmpty()) {
+        return BuildPackage(entries);
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const PackageEntry& e : entries) {
+        hash.addData(e.name.toUtf8() + '\0' + QByteArray::number(e.content.size()) + '\0');
+        hash.addData(e.content);
+    }
+    const QString name = QStringLiteral("desktop-%1.zip").arg(QString::fromLatin1(hash.result().toHex()));
+    QDir dir(cache);
+    QFile kept(dir.filePath(name));
+    if (kept.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = kept.readAll();
+        if (!bytes.isEmpty()) {
+            return bytes;
+        }
+    }
+    const QByteArray package = BuildPackage(entries);
+    // A cache that cannot be written costs only the time of the next build.
+    if (dir.mkpath(QStringLiteral("."))) {
+        QSaveFile out(dir.filePath(name));
+        if (out.open(QIODevice::WriteOnly) && out.write(package) == package.size() && out.commit()) {
+            for (const QString& old : dir.entryList({QStringLiteral("desktop-*.zip")}, QDir::Files)) {
+                if (old != name) {
+                    dir.remove(old);
+                }
+            }
+        }
+    }
+    return package;
+}
+
 } // namespace
 
 QByteArray BuildPackage(const QList<PackageEntry>& entries)
@@ -85,7 +123,7 @@ QByteArray BuildPackage(const QList<PackageEntry>& entries)
     return out + records + block;
 }
 
-bool ResourceStore::load(const QString& resources, const QString& versionFolder, QString* error)
+bool ResourceStore::load(const QString& resources, const QString& versionFolder, QString* error, const QString& cache)
 {
     m_files.clear();
     const auto fail = [error](const QString& why) {
@@ -136,13 +174,13 @@ bool ResourceStore::load(const QString& resources, const QString& versionFolder,
             m_files.insert(QStringLiteral("upkeeper.exe"),
                            {file.readAll(), wholeSecond(upkeeper.lastModified()), "application/octet-stream"});
         }
-        m_versionPackage = std::async(std::launch::async, [versionFolder]() -> std::optional<ServedFile> {
+        m_versionPackage = std::async(std::launch::async, [versionFolder, cache]() -> std::optional<ServedFile> {
             QList<PackageEntry> entries;
             QDateTime time;
             if (!readFolder(versionFolder, true, entries, time)) {
                 return std::nullopt;
             }
-            return ServedFile{BuildPackage(entries), time, "application/zip"};
+            return ServedFile{cachedPackage(entries, cache), time, "application/zip"};
         });
     }
     return true;

@@ -35,12 +35,14 @@ struct ServedFile
 //   "upkeeper" also "upkeeper.exe".
 // Each package's time is its newest file's, so it stays the same while its files do.
 // Compressing a program folder takes seconds, so "desktop.zip" is built on a thread of its own
-// and the server can answer meanwhile; a request for it waits until it is done.
+// and the server can answer meanwhile; a request for it waits until it is done. With a cache
+// folder, it is built once for each content of the version folder and kept there (the last one
+// only) for the next start.
 class ResourceStore
 {
 public:
     // False, with the reason, when a folder that was named cannot be read.
-    bool load(const QString& resources, const QString& versionFolder, QString* error);
+    bool load(const QString& resources, const QString& versionFolder, QString* error, const QString& cache = {});
 
     // Null when there is no such file, or the version folder could not be read after all.
     const ServedFile* find(const QString& name) const;

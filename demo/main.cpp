@@ -75,6 +75,11 @@ int main(int argc, char** argv)
                                                     "desktop.zip, and its upkeeper as upkeeper.exe (default: none; "
                                                     "both then answer 404)."),
                                      QStringLiteral("folder"));
+    const QCommandLineOption cache(
+        QStringLiteral("package-cache"),
+        QStringLiteral("Folder that keeps desktop.zip from one start to the next, built again only when the "
+                       "version folder's programs change (default: none; built at every start)."),
+        QStringLiteral("folder"));
     const QCommandLineOption log(
         QStringLiteral("log"),
         QStringLiteral("Request log file, appended to; each run starts with a line naming it (default: standard "
@@ -93,7 +98,7 @@ int main(int argc, char** argv)
     const QCommandLineOption seed(QStringLiteral("seed"),
                                   QStringLiteral("Seed of the schedule and the line moves (default: today's date)."),
                                   QStringLiteral("number"));
-    parser.addOptions({address, port, resources, version, log, delay, fault, drop, seed});
+    parser.addOptions({address, port, resources, version, cache, log, delay, fault, drop, seed});
     parser.process(app);
 
     DemoOptions options;
@@ -106,6 +111,7 @@ int main(int argc, char** argv)
     }
     options.resources = parser.value(resources);
     options.versionFolder = parser.value(version);
+    options.packageCache = parser.value(cache);
     options.seed = parser.isSet(seed) ? parser.value(seed).toUInt() : quint32(QDate::currentDate().toJulianDay());
 
     QFile logFile;

@@ -118,6 +118,43 @@ TEST_F(DemoResources, TheVersionPackageHoldsOnlyTheProgramsAndUpkeeperIsServedAl
     EXPECT_EQ(HttpTransfer({}).get(address("upkeeper.exe")).body, TestSupport::readFile(path("version/upkeeper")));
 }
 
+// The version package is built once for each content of the version folder: a start that finds
+// its package in the cache serves it as kept there; new programs get a new one, and the cache
+// keeps only that.
+TEST_F(DemoResources, TheVersionPackageIsKeptInTheCacheForTheSameProgramsOnly)
+{
+    const QString cache = path("cache");
+    const auto served = [&] {
+        ResourceStore store;
+        QString error;
+        EXPECT_TRUE(store.load({}, path("version"), &error, cache)) << error.toStdString();
+        const ServedFile* file = store.find("desktop.zip");
+        return file ? file->bytes : QByteArray();
+    };
+    const QByteArray built = served();
+    const QStringList kept = QDir(cache).entryList(QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(TestSupport::readFile(cache + "/" + kept.first()), built);
+    EXPECT_EQ(built, HttpTransfer({}).get(address("desktop.zip")).body) << "the same as without a cache";
+
+    // A marked package in the cache shows that the next start takes it from there.
+    const QByteArray marked = built + "marked";
+    TestSupport::writeFile(cache + "/" + kept.first(), marked);
+    EXPECT_EQ(served(), marked);
+
+    writeWithTime(path("version/desktop"), QByteArray("\x7f"
+                                                      "ELF",
+                                                      4) +
+                                               binary(5000, 9));
+    const QByteArray rebuilt = served();
+    EXPECT_NE(rebuilt, marked);
+    TestSupport::writeFile(path("new.zip"), rebuilt);
+    ASSERT_TRUE(UnpackArchive(path("new.zip"), path("new")));
+    EXPECT_EQ(TestSupport::readFile(path("new/desktop")), TestSupport::readFile(path("version/desktop")));
+    EXPECT_EQ(QDir(cache).entryList(QDir::Files).size(), 1);
+    EXPECT_NE(QDir(cache).entryList(QDir::Files), kept);
+}
+
 TEST(DemoResourceStore, AMissingFolderIsReportedAndAnEmptyOneIsAnEmptyPackage)
 {
     QTemporaryDir dir;
