@@ -1,5 +1,6 @@
 #include "frmPreferences.h"
 
+#include "CaptionDrag.h"
 #include "Cini.h"
 #include "Conversions.h"
 #include "MsgBox.h"
@@ -32,7 +33,6 @@
 #include <QScopeGuard>
 #include <QStyle>
 #include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -214,6 +214,11 @@ frmPreferences::frmPreferences(Services services, QWidget* owner) : QDialog(owne
     buildAlertsAndSounds();
     buildContactUs();
 
+    // No default button: Enter in a box applies nothing. A dialog would otherwise make each
+    // auto-default button the default while it has the focus.
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+    }
     connect(usbPref, &uSideBar::Click, this, &frmPreferences::usbPref_Click);
     connect(cmdClose, &QPushButton::clicked, this, &frmPreferences::cmdClose_Click);
     connect(cmdPersonal, &QPushButton::clicked, this, &frmPreferences::cmdPersonal_Click);
@@ -446,8 +451,15 @@ void frmPreferences::Form_Load()
 
 void frmPreferences::usbPref_Click(QObject* ClickedObject)
 {
+    // A service call waits for its answer: its page stays until then.
+    if (m_calling) {
+        return;
+    }
     if (m_currentPage != 0) {
         ConfirmPageChanges();
+        if (m_unloading) {
+            return;
+        }
     }
     for (QGroupBox* frame : m_frames) {
         frame->hide();
@@ -486,9 +498,6 @@ void frmPreferences::usbPref_Click(QObject* ClickedObject)
     m_currentPage = page;
     m_frames[page - 1]->show();
     m_frames[page - 1]->raise();
-    // Enter presses the shown page's button.
-    QPushButton* buttons[] = {cmdPersonal, cmdGeneral, cmdSports, cmdAlertsAndSounds, cmdContactUs};
-    buttons[page - 1]->setDefault(true);
 }
 
 void frmPreferences::loadPersonal()
@@ -650,16 +659,15 @@ void frmPreferences::cmdGeneral_Click()
     // The ticker pumps window messages while it looks for its lines.
     const bool logo = chkLogo->value() == 0;
     const bool oddmark = chkOddmark->value() == 0;
-    if (!runCall(cmdGeneral, [&] {
-            PreferencesTicker& desktop = ticker();
-            desktop.ShowHideLogo(QStringLiteral("Image"), logo);
-            desktop.ShowHideLogo(QStringLiteral("ucFormattedLabel"), oddmark);
-            desktop.SetMarqueeSpeed(speedLine, 211);
-            desktop.SetMarqueeSpeed(speedNews, 210);
-        })) {
-        return;
-    }
+    // The values as applied, not as they stand after the wait: an edit made meanwhile is a change.
     m_general = generalFromControls();
+    runCall(cmdGeneral, [&] {
+        PreferencesTicker& desktop = ticker();
+        desktop.ShowHideLogo(QStringLiteral("Image"), logo);
+        desktop.ShowHideLogo(QStringLiteral("ucFormattedLabel"), oddmark);
+        desktop.SetMarqueeSpeed(speedLine, 211);
+        desktop.SetMarqueeSpeed(speedNews, 210);
+    });
 }
 
 void frmPreferences::cmdAlertsAndSounds_Click()
@@ -727,6 +735,8 @@ void frmPreferences::cmdPersonal_Click()
     ini.SetValue(QStringLiteral("Email"), eMail);
     ini.SetValue(QStringLiteral("CD"), code);
     gPromoCode = code;
+    // The texts as applied, not as they stand after the wait: an edit made meanwhile is a change.
+    m_personal = personalFromControls();
     bool answered = false;
     if (!runCall(cmdPersonal, [&] {
             answered = m_services.updateCustomer ? m_services.updateCustomer(firstName, lastName, eMail, code)
@@ -741,7 +751,6 @@ void frmPreferences::cmdPersonal_Click()
                               "Please try again later"),
                MsgBox::Icon::Critical);
     }
-    m_personal = personalFromControls();
 }
 
 void frmPreferences::cmdContactUs_Click()
@@ -782,14 +791,14 @@ void frmPreferences::cmdContactUs_Click()
 bool frmPreferences::runCall(QPushButton* button, const std::function<void()>& call)
 {
     // The call pumps window messages while it waits: a second click must not send again, and a
-    // close asked for meanwhile waits for the answer.
+    // close asked for meanwhile waits for the answer, then asks about edits as Close does.
     m_calling = true;
     button->setEnabled(false);
     call();
     button->setEnabled(true);
     m_calling = false;
     if (std::exchange(m_closeWhenCallEnds, false)) {
-        unload();
+        cmdClose_Click();
         return false;
     }
     return true;
@@ -859,38 +868,15 @@ bool frmPreferences::eventFilter(QObject* watched, QEvent* event)
     if (!widget || box) {
         return false;
     }
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        // Only a press on the surface itself, not on a control inside it.
-        if (widget->childAt(mouse->position().toPoint()) == nullptr) {
-            beginDrag(widget, mouse->globalPosition().toPoint());
-        }
-        break;
+    if (event->type() != QEvent::MouseButtonPress) {
+        return false;
     }
-    case QEvent::MouseMove:
-        if (m_dragging) {
-            move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - m_dragOffset);
-        }
-        break;
-    case QEvent::MouseButtonRelease:
-        m_dragging = false;
-        break;
-    default:
-        break;
+    // Only a press on the surface itself, not on a control inside it.
+    if (widget->childAt(static_cast<QMouseEvent*>(event)->position().toPoint()) == nullptr) {
+        CaptionDrag::start(this);
     }
-    return false;
-}
-
-void frmPreferences::beginDrag(QWidget* source, const QPoint& globalPosition)
-{
-    Q_UNUSED(source);
-    if (windowHandle() && windowHandle()->startSystemMove()) {
-        return;
-    }
-    // Where the window manager cannot move it, the window follows the pointer itself.
-    m_dragging = true;
-    m_dragOffset = globalPosition - pos();
+    // While a call waits, the side bar neither folds its bar nor switches the page.
+    return widget == usbPref && m_calling;
 }
 
 PreferencesTicker& desktopFormTicker()

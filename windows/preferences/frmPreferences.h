@@ -113,7 +113,8 @@ public:
     QPlainTextEdit* txtMessage = nullptr;
     QPushButton* cmdContactUs = nullptr;
 
-    // The side bar's click on its bar title or an item: asks about the shown page, then shows the item's page.
+    // The side bar's click on its bar title or an item: asks about the shown page, then shows the item's page;
+    // nothing while a service call waits.
     void usbPref_Click(QObject* ClickedObject);
     void cmdClose_Click();
     void cmdPersonal_Click();
@@ -183,7 +184,6 @@ private:
     // Runs a service call with its button disabled; false when the dialog closed or a call already runs.
     bool runCall(QPushButton* button, const std::function<void()>& call);
     void unload();
-    void beginDrag(QWidget* source, const QPoint& globalPosition);
 
     Services m_services;
     int32_t m_currentPage = 0;
@@ -194,6 +194,4 @@ private:
     bool m_calling = false;
     bool m_closeWhenCallEnds = false;
     bool m_unloading = false;
-    bool m_dragging = false;
-    QPoint m_dragOffset;
 };

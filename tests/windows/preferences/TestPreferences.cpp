@@ -4,6 +4,7 @@
 #include "MsgBox.h"
 #include "PreferencesSeam.h"
 #include "PreferencesTicker.h"
+#include "Pump.h"
 #include "TestHttpServer.h"
 #include "ValueCheckBox.h"
 #include "WindowsFixture.h"
@@ -19,6 +20,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -27,7 +29,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <deque>
+#include <memory>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -37,8 +44,9 @@ public:
     void ShowHideLogo(const QString& Control, bool hide) override
     {
         calls << QStringLiteral("ShowHideLogo %1 %2").arg(Control).arg(hide);
-        if (onCall) {
-            onCall();
+        // Taken out before it runs: it may set another.
+        if (const std::function<void()> call = std::exchange(onCall, nullptr)) {
+            call();
         }
     }
     void SetMarqueeSpeed(int speed, int Action) override
@@ -46,6 +54,7 @@ public:
         calls << QStringLiteral("SetMarqueeSpeed %1 %2").arg(speed).arg(Action);
     }
     QStringList calls;
+    // Runs once, at the next call, as the ticker pumps while it updates.
     std::function<void()> onCall;
 };
 
@@ -92,6 +101,22 @@ protected:
         return *dialog;
     }
     void showPage(int page) { dialog->usbPref_Click(dialog->usbPref->Bar(0)->Item(page - 1)); }
+    // Where the side bar's bar title (page 0) or a page's item lies, in the dialog.
+    QPoint sideBarPoint(int page) const
+    {
+        clsBarNode* bar = dialog->usbPref->Bar(0);
+        int y = 24;
+        if (page > 0) {
+            y = dialog->usbPref->BarPositionY(0) + 43;
+            for (int i = 0; i < page - 1; ++i) {
+                y += bar->Item(i)->Height() + 2;
+            }
+            y += bar->Item(page - 1)->Height() / 2;
+        }
+        return dialog->usbPref->mapTo(dialog.data(), QPoint(100, y));
+    }
+    // A click through the window system, as the user's: the side bar switches on the press.
+    void clickSideBar(int page) { QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {}, sideBarPoint(page)); }
     QByteArray settingsText() const
     {
         QFile file(gAppPath + "/desktop.ini");
@@ -560,10 +585,7 @@ TEST_F(PreferencesTest, ACallInProgressIsNotEnteredAgainAndACloseWaitsForIt)
         duringTheCall();
         return true;
     };
-    ticker.onCall = [&] {
-        ticker.onCall = nullptr;
-        duringTheCall();
-    };
+    ticker.onCall = duringTheCall;
     for (QPushButton* frmPreferences::*b : {&frmPreferences::cmdPersonal, &frmPreferences::cmdGeneral}) {
         calls = 0;
         button = b;
@@ -627,36 +649,103 @@ TEST_F(PreferencesTest, EnteringAPersonalBoxSelectsItsText)
     EXPECT_EQ(d.txtLastName->selectedText(), "Smith");
 }
 
-// Without a window manager the window follows the pointer itself: from the frame, not from a
-// control inside it, and never from the contact page.
+// Without a window manager the window follows the pointer itself while the button is down: from
+// the frame, not from a control inside it, and never from the contact page.
 TEST_F(PreferencesTest, PressingTheFramesOrSideBarMovesTheWindow)
 {
     struct Case
     {
         const char* what;
+        int page;
         std::function<QWidget*(frmPreferences&)> target;
         QPoint at;
         bool moves;
     };
     const Case cases[] = {
-        {"Personal frame", [](frmPreferences& d) { return d.fPersonal; }, {10, 300}, true},
-        {"side bar", [](frmPreferences& d) { return d.usbPref; }, {100, 300}, true},
-        {"dialog body", [](frmPreferences& d) { return &d; }, {300, 385}, true},
-        {"a box inside", [](frmPreferences& d) { return d.txtFirstName; }, {5, 5}, false},
+        {"Personal frame", 1, [](frmPreferences& d) { return d.fPersonal; }, {10, 300}, true},
+        {"side bar", 1, [](frmPreferences& d) { return d.usbPref; }, {100, 300}, true},
+        {"dialog body", 1, [](frmPreferences& d) { return &d; }, {300, 385}, true},
+        {"a box inside", 1, [](frmPreferences& d) { return d.txtFirstName; }, {5, 5}, false},
+        {"Contact frame", 5, [](frmPreferences& d) { return d.fContactUs; }, {10, 300}, false},
     };
     for (const Case& c : cases) {
         frmPreferences& d = open();
-        QWidget* target = c.target(d);
+        showPage(c.page);
+        const QPoint at = c.target(d)->mapTo(&d, c.at);
         const QPoint start = d.pos();
-        QTest::mousePress(target, Qt::LeftButton, {}, c.at);
-        QMouseEvent move(QEvent::MouseMove, QPointF(c.at + QPoint(30, 20)),
-                         QPointF(target->mapToGlobal(c.at + QPoint(30, 20))), Qt::NoButton, Qt::LeftButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(target, &move);
-        QTest::mouseRelease(target, Qt::LeftButton, {}, c.at + QPoint(30, 20));
-        EXPECT_EQ(d.pos() - start, c.moves ? QPoint(30, 20) : QPoint()) << c.what;
+        QTest::mousePress(d.windowHandle(), Qt::LeftButton, {}, at);
+        QTest::mouseMove(d.windowHandle(), at + QPoint(10, -5));
+        QTest::mouseMove(d.windowHandle(), at + QPoint(20, -10));
+        QTest::mouseRelease(d.windowHandle(), Qt::LeftButton, {}, at + QPoint(20, -10));
+        EXPECT_EQ(d.pos() != start, c.moves) << c.what;
+        const QPoint end = d.pos();
+        QTest::mouseMove(d.windowHandle(), at + QPoint(40, -5));
+        EXPECT_EQ(d.pos(), end) << c.what << ": the release ended the drag";
         delete dialog;
     }
+}
+
+// The side bar switches the page on the press, so the question comes up while the button is down
+// and its box takes the release: the dialog must not follow the pointer afterwards.
+TEST_F(PreferencesTest, TheDragEndsWhenTheQuestionBoxTakesTheRelease)
+{
+    frmPreferences& d = open();
+    d.txtFirstName->setText("Edited");
+    MsgBox::setHandler({});
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        // Released over the dialog, which the box blocks.
+        QTest::mouseRelease(d.windowHandle(), Qt::LeftButton, {}, sideBarPoint(2));
+        box->button(QMessageBox::No)->click();
+        answered = true;
+    });
+    QTest::mousePress(d.windowHandle(), Qt::LeftButton, {}, sideBarPoint(2));
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(d.currentPage(), 2);
+    const QPoint start = d.pos();
+    for (const QPoint over : {sideBarPoint(3), sideBarPoint(5) + QPoint(20, 40), QPoint(300, 385)}) {
+        QTest::mouseMove(d.windowHandle(), over);
+        EXPECT_EQ(d.pos(), start) << over.x() << "," << over.y();
+    }
+}
+
+// The dialog has no default button: Enter in a box or a list applies and sends nothing.
+TEST_F(PreferencesTest, EnterAppliesNothing)
+{
+    frmPreferences& d = open();
+    QApplication::setActiveWindow(&d);
+    d.txtFirstName->setText("Ann");
+    d.txtLastName->setText("Bo");
+    d.txtEMail->setText("a@b.c");
+    for (QPushButton* button : d.findChildren<QPushButton*>()) {
+        EXPECT_FALSE(button->isDefault()) << button->text().toStdString();
+    }
+    const auto pressEnter = [&](QWidget* target) {
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+        QTest::keyClick(target, Qt::Key_Enter);
+    };
+    for (QWidget* box : std::initializer_list<QWidget*>{d.txtFirstName, d.txtLastName, d.txtEMail, d.txtCD}) {
+        pressEnter(box);
+    }
+    EXPECT_TRUE(sent.isEmpty());
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(settingsText().isEmpty());
+
+    answers = {MsgBox::No};
+    showPage(2);
+    boxes.clear();
+    pressEnter(d.cboSpeedLine);
+    EXPECT_TRUE(ticker.calls.isEmpty());
+    showPage(5);
+    d.cboContact->setCurrentIndex(0);
+    d.txtMessage->setPlainText("Hi");
+    pressEnter(d.cboContact);
+    EXPECT_TRUE(sent.isEmpty());
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(settingsText().isEmpty());
 }
 
 // The ticker opens the dialog modeless and keeps running; the board window waits for it.
@@ -701,6 +790,27 @@ protected:
         gVolumeSerial = "1A2B-3C4D";
         DK_PATH = server.url("/svc");
         DK_WS = "http://ws.example";
+        // As the program does: the service call pumps window messages before and after it sends.
+        Pump::setHook([] { QCoreApplication::processEvents(); });
+    }
+    void TearDown() override
+    {
+        Pump::setHook({});
+        PreferencesTest::TearDown();
+    }
+    // The service answers after a while, and the user acts meanwhile: what the user does while
+    // the call blocks is handled when the call pumps after the answer, as the program's input is.
+    // Only the first request waits for the user.
+    void answerLate(const std::string& method, const std::function<void()>& meanwhile)
+    {
+        auto first = std::make_shared<std::atomic_bool>(true);
+        server.onPost("/svc/Common.asmx", [first, method, meanwhile](const httplib::Request&, httplib::Response& res) {
+            if (first->exchange(false)) {
+                QMetaObject::invokeMethod(qApp, meanwhile, Qt::QueuedConnection);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            res.set_content(answer(method), "text/xml; charset=utf-8");
+        });
     }
     void answerWith(int status, const std::string& body)
     {
@@ -801,6 +911,99 @@ TEST_F(PreferencesServiceTest, AFaultOrAClosedPortIsReportedAsAFailure)
         boxes.clear();
         delete dialog;
     }
+}
+
+// An edit made while Apply waits, for the service or for the ticker that pumps while it updates,
+// is not taken as applied: the file keeps what was applied, and the next switch or Close asks.
+TEST_F(PreferencesServiceTest, EditsMadeWhileApplyWaitsAreKeptAndAskedAbout)
+{
+    const QString thanks = "Thanks you for registering with Oddmark";
+    struct Case
+    {
+        const char* what;
+        int page;
+        std::function<void(frmPreferences&)> meanwhile;
+        std::function<void(frmPreferences&)> then;
+        MsgBox::Answer answer; // to the question
+        QStringList boxes;     // from Apply on
+        const char* written;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"Personal, then a page switch answered Yes",
+         1,
+         [](frmPreferences& d) { QTest::keyClicks(d.txtLastName, "X"); },
+         [this](frmPreferences&) { clickSideBar(2); },
+         MsgBox::Yes,
+         {thanks, kQuestion, thanks},
+         "LastName=BoX\n",
+         false},
+        {"Personal, Close pressed meanwhile, answered No",
+         1,
+         [](frmPreferences& d) {
+             QTest::keyClicks(d.txtLastName, "X");
+             d.cmdClose->click();
+         },
+         [](frmPreferences&) {},
+         MsgBox::No,
+         {kQuestion},
+         "LastName=Bo\n",
+         true},
+        {"General, then Close answered No",
+         2,
+         [](frmPreferences& d) { d.cboSpeedNews->setCurrentIndex(0); },
+         [](frmPreferences& d) { d.cmdClose->click(); },
+         MsgBox::No,
+         {kQuestion},
+         "SpeedNews=3\n",
+         true},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(gAppPath + "/desktop.ini");
+        frmPreferences& d = open();
+        showPage(c.page);
+        d.txtFirstName->setText("Ann");
+        d.txtLastName->setText("Bo");
+        d.txtEMail->setText("a@b.c");
+        answerLate("updateCustomer", [&] { c.meanwhile(d); });
+        ticker.onCall = [&] { c.meanwhile(d); };
+        MsgBox::setHandler([&](const MsgBox::Request& r) {
+            boxes << r;
+            return r.buttons == MsgBox::Buttons::YesNo ? c.answer : MsgBox::Ok;
+        });
+        (c.page == 1 ? d.cmdPersonal : d.cmdGeneral)->click();
+        c.then(d);
+        EXPECT_EQ(takeBoxes(), c.boxes) << c.what;
+        EXPECT_TRUE(settingsText().contains(c.written)) << c.what << "\n" << settingsText().toStdString();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(dialog.isNull(), c.closed) << c.what;
+        delete dialog;
+    }
+}
+
+// While a call waits, a press on the side bar neither asks, switches the page nor folds the bar.
+TEST_F(PreferencesServiceTest, ASideBarPressWhileACallWaitsDoesNothing)
+{
+    frmPreferences& d = open();
+    d.txtFirstName->setText("Ann");
+    d.txtLastName->setText("Bo");
+    d.txtEMail->setText("a@b.c");
+    answerLate("updateCustomer", [&] {
+        QTest::keyClicks(d.txtFirstName, "X"); // a switch now would ask about it
+        clickSideBar(2);
+        clickSideBar(0);
+    });
+    d.cmdPersonal->click();
+    EXPECT_EQ(takeBoxes(), QStringList{"Thanks you for registering with Oddmark"});
+    EXPECT_EQ(d.currentPage(), 1);
+    EXPECT_TRUE(d.fPersonal->isVisible());
+    EXPECT_EQ(d.usbPref->Bar(0)->State(), 1) << "the bar stays open";
+    EXPECT_EQ(server.requests().size(), 1u);
+
+    // Once the call is over, the side bar switches again, asking about the edit.
+    clickSideBar(2);
+    EXPECT_EQ(takeBoxes(), QStringList{kQuestion});
+    EXPECT_EQ(d.currentPage(), 2);
 }
 
 } // namespace
