@@ -540,14 +540,15 @@ TEST_F(DesktopEndToEnd, OnlyTheTickerIsATaskAndItsBoxesAndListsReachTheScreen)
         shown.save(
             QStringLiteral(ODDMARK_BUILD_DIR "/screenshots/readable-%1-shown.png").arg(QString::fromStdString(what)));
     };
-    const auto newWindow = [&](const QList<XDisplay::Window>& before, bool overrideRedirect) {
+    // A window that was not there before; an alert may rise meanwhile, so the kind is checked too.
+    const auto newWindow = [&](const QList<XDisplay::Window>& before, const auto& wanted) {
         std::optional<XDisplay::Window> found;
         (void)QTest::qWaitFor(
             [&] {
                 for (const auto& w : x.topLevels()) {
                     const bool old =
                         std::any_of(before.begin(), before.end(), [&](const auto& b) { return b.id == w.id; });
-                    if (!old && w.overrideRedirect == overrideRedirect) {
+                    if (!old && wanted(w)) {
                         found = w;
                         return true;
                     }
@@ -579,9 +580,10 @@ TEST_F(DesktopEndToEnd, OnlyTheTickerIsATaskAndItsBoxesAndListsReachTheScreen)
         click(dialog.topLeft() + QPoint(35, 48));
         auto before = x.topLevels();
         click(dialog.topLeft() + QPoint(437, 351));
-        const auto box = newWindow(before, false);
+        const auto box = newWindow(before, [&](const XDisplay::Window& w) {
+            return !w.overrideRedirect && x.name(w.id) == "Stakeholm's Oddmark Desktop";
+        });
         ASSERT_TRUE(box) << how << ": a message box";
-        EXPECT_EQ(x.name(box->id), "Stakeholm's Oddmark Desktop");
         reachesTheScreen(*box, how + "-message-box");
         xdotool({"key", "Return"});
         ASSERT_TRUE(
@@ -591,7 +593,8 @@ TEST_F(DesktopEndToEnd, OnlyTheTickerIsATaskAndItsBoxesAndListsReachTheScreen)
         click(dialog.topLeft() + QPoint(35, 62));
         before = x.topLevels();
         click(dialog.topLeft() + QPoint(400, 59));
-        const auto list = newWindow(before, true);
+        const auto list = newWindow(
+            before, [&](const XDisplay::Window& w) { return w.overrideRedirect && dialog.contains(w.geometry); });
         ASSERT_TRUE(list) << how << ": the list's pop-up";
         reachesTheScreen(*list, how + "-list");
         xdotool({"key", "Escape"});
