@@ -1,5 +1,7 @@
 #include "MsgBox.h"
 
+#include "WindowHints.h"
+
 #include <QMessageBox>
 
 #include <utility>
@@ -15,6 +17,8 @@ Handler& handler()
 Answer realBox(const Request& request)
 {
     QMessageBox box;
+    // A box belongs to the window that asks; it is no task of its own.
+    WindowHints::keepOutOfTaskBar(&box);
     box.setTextFormat(Qt::PlainText);
     box.setText(request.text);
     box.setWindowTitle(request.title);

@@ -460,8 +460,8 @@ TEST_F(DesktopEndToEnd, ThePreferencesButtonOpensTheDialogWhoseApplyReachesTheSe
 }
 
 // The real ticker's windows as a task bar reads them from the X server: only the ticker is a task;
-// the preferences dialog is a fixed dialog (no minimise, no maximise) and, like the alerts, stays
-// out of the task bar. Then a message box and a list's pop-up of the dialog, as the screen shows
+// the preferences dialog is a fixed dialog (no minimise, no maximise) and, like the alerts and the
+// message boxes, stays out of the task bar. Then a message box and a list's pop-up of the dialog, as the screen shows
 // them: what the root window shows where they stand is their own face, without a compositing
 // manager and with one (xcompmgr, when installed).
 TEST_F(DesktopEndToEnd, OnlyTheTickerIsATaskAndItsBoxesAndListsReachTheScreen)
@@ -584,6 +584,7 @@ TEST_F(DesktopEndToEnd, OnlyTheTickerIsATaskAndItsBoxesAndListsReachTheScreen)
             return !w.overrideRedirect && x.name(w.id) == "Stakeholm's Oddmark Desktop";
         });
         ASSERT_TRUE(box) << how << ": a message box";
+        EXPECT_TRUE(x.atoms(box->id, "_NET_WM_STATE").contains("_NET_WM_STATE_SKIP_TASKBAR"));
         reachesTheScreen(*box, how + "-message-box");
         xdotool({"key", "Return"});
         ASSERT_TRUE(
