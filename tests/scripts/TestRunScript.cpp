@@ -1,4 +1,5 @@
 #include "ClosedPort.h"
+#include "TestHttpServer.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -89,6 +90,35 @@ TEST_P(RunScriptWait, StopsWithAClearMessageAndTheServerLog)
     if (qstrcmp(GetParam().name, "NeverListens") == 0) {
         EXPECT_GE(clock.elapsed(), kWaitSeconds * 1000);
     }
+}
+
+// Another program answers on the port, and the demo server, refused the port, ends: the run
+// stops there instead of going on with the other program.
+TEST(RunScript, StopsWhenItsServerEndsThoughAnotherAnswersOnThePort)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    makeCheckout(root.path(), "#!/bin/sh\necho 'stand-in server starting' >&2\nsleep 1\n"
+                              "echo 'oddmark-demo: cannot listen: the port is taken' >&2\nexit 1\n");
+    TestHttpServer other;
+    other.onGet("/desktop.asp", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<Parameters></Parameters>", "text/xml");
+    });
+
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ODDMARK_DEMO_PORT"), QString::number(other.port()));
+    environment.insert(QStringLiteral("ODDMARK_DEMO_WAIT"), QStringLiteral("30"));
+    environment.insert(QStringLiteral("HOME"), root.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
+    run.setProcessEnvironment(environment);
+    run.start(root.filePath(QStringLiteral("scripts/run")), {});
+    ASSERT_TRUE(run.waitForFinished(90000)) << "the run script is still waiting";
+    const QString errors = QString::fromLocal8Bit(run.readAllStandardError());
+    EXPECT_EQ(run.exitCode(), 1) << qPrintable(errors);
+    EXPECT_TRUE(errors.contains(QLatin1String("the demo server ended (status 1) before it answered")))
+        << qPrintable(errors);
+    EXPECT_TRUE(errors.contains(QLatin1String("the port is taken"))) << qPrintable(errors);
 }
 
 INSTANTIATE_TEST_SUITE_P(
