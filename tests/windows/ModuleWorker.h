@@ -7,6 +7,7 @@
 #include "WebServiceWorker.h"
 #include "XmlDocument.h"
 
+#include <QMap>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -41,8 +42,10 @@ inline QString row(int module, int component, int action, const QString& more = 
 
 struct Log
 {
-    QStringList requests; // "caption url namespace method arguments"
-    QString rows;         // the objects served; a null text: the worker dies, no document comes
+    QStringList requests;       // "caption url namespace method arguments"
+    QString rows;               // the objects served; a null text: the worker dies, no document comes
+    QMap<int, QString> modules; // the objects served by module number, where given (else rows)
+    int delayMs = 0;            // the answer comes this much later, as a slow server's does
 };
 
 class Worker : public WebServiceWorker
@@ -55,7 +58,9 @@ public:
                            const QString& arguments) override
     {
         m_log.requests << QStringList{m_caption, url, ns, method, arguments}.join(" ");
-        QTimer::singleShot(0, [form = m_form, caption = m_caption, rows = m_log.rows] {
+        const int module = arguments.section(u'~', 1).toInt();
+        const QString rows = m_log.modules.value(module, m_log.rows);
+        QTimer::singleShot(m_log.delayMs, [form = m_form, caption = m_caption, rows] {
             if (!form) {
                 return;
             }

@@ -216,8 +216,13 @@ void frmBar::mousePressEvent(QMouseEvent* event)
 
 void frmBar::hoverPictureMouseDown(ImageControl* picture, Qt::MouseButton button)
 {
+    // The press may close the window and wait in its fade, or in a modal dialog: it may go meanwhile.
+    const QPointer<frmBar> self(this);
     const QPointer<ImageControl> pressed(picture);
     Form_MouseDown(button);
+    if (!self) {
+        return;
+    }
     for (int k = picOver.UBound(); pressed && k >= 1; --k) {
         if (picOver.at(k) == pressed) {
             picOver.Unload(k);

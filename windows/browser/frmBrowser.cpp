@@ -117,7 +117,7 @@ void frmBrowser::Form_MouseDown(Qt::MouseButton Button)
     }
     switch (row->Action) {
     case Close:
-        if (frmDesktop* desktop = gDesktopForm; desktop && desktop->picTab) {
+        if (frmDesktop* desktop = gDesktopForm; desktop && desktop->picTab && isCurrent()) {
             desktop->picTab->setPicture(QPixmap());
             desktop->picTab->hide();
         }
@@ -149,8 +149,13 @@ void frmBrowser::mousePressEvent(QMouseEvent* event)
 
 void frmBrowser::hoverPictureMouseDown(ImageControl* picture, Qt::MouseButton button)
 {
+    // The close waits in its roll-up: the ticker may let the window go meanwhile.
+    const QPointer<frmBrowser> self(this);
     const QPointer<ImageControl> pressed(picture);
     Form_MouseDown(button);
+    if (!self) {
+        return;
+    }
     for (int k = picOver.UBound(); pressed && k >= 1; --k) {
         if (picOver.at(k) == pressed) {
             picOver.Unload(k);
@@ -174,7 +179,15 @@ void frmBrowser::Form_QueryUnload()
 
 void frmBrowser::Form_Unload()
 {
-    if (frmDesktop* desktop = gDesktopForm) {
+    if (frmDesktop* desktop = gDesktopForm; desktop && isCurrent()) {
         desktop->setBrowser(false);
     }
+}
+
+bool frmBrowser::isCurrent() const
+{
+    // A tab pressed while this window rolled up may have opened the next one: that one's flag and
+    // pressed tab are not this window's to clear.
+    const frmDesktop* desktop = gDesktopForm;
+    return desktop && (!desktop->BrowserForm || desktop->BrowserForm == this);
 }

@@ -60,6 +60,9 @@ protected:
     void Form_Unload() override;
 
 private:
+    // The ticker's browser window is this one, or none.
+    bool isCurrent() const;
+
     Services m_services;
     bool m_released = false;
     std::unique_ptr<BrowserControl> m_browser;

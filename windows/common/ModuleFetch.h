@@ -21,7 +21,9 @@ using WorkerFactory = std::function<std::unique_ptr<WebServiceWorker>()>;
 // Sets ModuleIndex to the last cache entry of module Module. When there is none, appends one,
 // sets ModuleBusy and asks a worker (createWorker, or "Fetchwell.Thread" when empty) to call
 // Form's DoneWebService with the tag "Module", and waits until the callback clears ModuleBusy
-// or Form is destroyed; the caller must check that Form still exists.
+// or Form is destroyed. An entry whose request another window has out is waited on until its
+// answer is stored (or asked again when that window went without one). The caller must check
+// that Form still exists.
 void Load(QObject* Form, int16_t Module, qsizetype& ModuleIndex, BusyFlag& ModuleBusy,
           const WorkerFactory& createWorker);
 

@@ -68,10 +68,15 @@ int16_t AddHotspotRegion(DeviceContext& hDC, const QList<QPoint>& Points, SavedP
     return static_cast<int16_t>(gHotSpots.size());
 }
 
-void RemoveWindowHotSpots(int32_t ModuleId)
+bool RowOfWindow(const HotSpot& Row, int32_t ModuleId, const void* Window)
+{
+    return Row.Module == ModuleId && (!Row.Window || Row.Window == Window);
+}
+
+void RemoveWindowHotSpots(int32_t ModuleId, const void* Window)
 {
     for (qsizetype i = gHotSpots.size() - 1; i >= 0; --i) {
-        if (gHotSpots[i].Module != ModuleId) {
+        if (Window ? !RowOfWindow(gHotSpots[i], ModuleId, Window) : gHotSpots[i].Module != ModuleId) {
             continue;
         }
         if (i < gHotSpots.size() - 1) {

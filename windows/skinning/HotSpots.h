@@ -21,6 +21,9 @@ struct HotSpot
     int32_t ObjectIndex = 0; // position of the object in its module's list, from 1
     int32_t Parent = 0;
     int32_t Module = 0; // the window that owns the row
+    // The window whose build made the row, so two windows of one module keep their rows apart;
+    // none: every window of Module.
+    const void* Window = nullptr;
     QString Tip;
     std::optional<QPixmap> Picture; // hover picture
     int16_t X = 0;
@@ -52,8 +55,12 @@ HotSpot* HotSpotRow(int32_t n);
 int16_t AddHotspotRegion(DeviceContext& hDC, const QList<QPoint>& Points, SavedPen& Pen, SavedBrush& Brush,
                          int32_t PenStyle, int32_t BrushStyle, int32_t Hatch, int32_t ColorIndex);
 
-// Removes the rows of module ModuleId: the last row moves into each hole.
-void RemoveWindowHotSpots(int32_t ModuleId);
+// Removes the rows of module ModuleId (of them, with Window given, only that window's and those of
+// no window): the last row moves into each hole.
+void RemoveWindowHotSpots(int32_t ModuleId, const void* Window = nullptr);
+
+// Whether the row belongs to a window of module ModuleId, that window being Window.
+bool RowOfWindow(const HotSpot& Row, int32_t ModuleId, const void* Window);
 
 // Colour of the standard 16-colour palette (0 black); black for other indexes.
 QColor PaletteColor(int32_t Index);

@@ -22,6 +22,11 @@ void ImageControl::mousePressEvent(QMouseEvent* event)
     event->accept();
 }
 
+void ImageControl::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
 void ImageControl::mouseMoveEvent(QMouseEvent* event)
 {
     emit mouseMoved(event->position().toPoint());

@@ -79,7 +79,7 @@ void SkinnedForm::Form_MouseMove(QPoint position)
 
     for (int32_t i = 1; i <= gHotSpots.size(); ++i) {
         const HotSpot* row = HotSpotRow(i);
-        if (!row || row->Module != m_moduleId || row->Parent != parent) {
+        if (!row || !RowOfWindow(*row, m_moduleId, this) || row->Parent != parent) {
             continue;
         }
         if (!row->hRgn.contains(position)) {
@@ -120,12 +120,12 @@ void SkinnedForm::Form_MouseMove(QPoint position)
 HotSpot* SkinnedForm::currentRow()
 {
     HotSpot* row = OverHotSpot ? HotSpotRow(CurrentHotSpot) : nullptr;
-    return row && row->Module == m_moduleId ? row : nullptr;
+    return row && RowOfWindow(*row, m_moduleId, this) ? row : nullptr;
 }
 
 void SkinnedForm::releaseHotSpots()
 {
-    RemoveWindowHotSpots(m_moduleId);
+    RemoveWindowHotSpots(m_moduleId, this);
     ReleaseSavedObjects(*this);
 }
 
@@ -135,6 +135,11 @@ void SkinnedForm::mouseMoveEvent(QMouseEvent* event)
 {
     Form_MouseMove(event->position().toPoint());
     QWidget::mouseMoveEvent(event);
+}
+
+void SkinnedForm::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->accept();
 }
 
 void SkinnedForm::paintEvent(QPaintEvent*)
@@ -165,9 +170,44 @@ void SkinnedForm::closeEvent(QCloseEvent* event)
         return;
     }
     m_closing = true;
+    m_inClose = true;
     const QPointer<SkinnedForm> self(this);
     Form_QueryUnload();
     if (self) {
         Form_Unload();
+    }
+    if (self) {
+        m_inClose = false;
+        if (m_deleteWhenClosed) {
+            deleteLater();
+        }
+    }
+}
+
+void SkinnedForm::unload()
+{
+    if (m_inClose) {
+        m_deleteWhenClosed = true;
+        return;
+    }
+    const QPointer<SkinnedForm> self(this);
+    close();
+    if (self) {
+        deleteLater();
+    }
+}
+
+void UnloadWindow(QWidget* window)
+{
+    const QPointer<QWidget> guard = window;
+    if (auto* form = qobject_cast<SkinnedForm*>(window)) {
+        form->unload();
+        return;
+    }
+    if (guard) {
+        guard->close();
+    }
+    if (guard) {
+        guard->deleteLater();
     }
 }

@@ -84,6 +84,10 @@ public:
     // Removes this window's hot-spot rows and saved objects; done when it closes.
     void releaseHotSpots();
 
+    // Closes the window and deletes it when its own close is over: a window that waits in its
+    // closing (its slide runs the event loop) is not deleted under its own handlers.
+    void unload();
+
 protected:
     struct HoverRules
     {
@@ -99,6 +103,8 @@ protected:
     virtual void hoverPictureMouseDown(ImageControl* picture, Qt::MouseButton button);
 
     void mouseMoveEvent(QMouseEvent* event) override;
+    // One press per double-click: the second press of a double-click on the surface is nothing.
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
     // Closing runs Form_QueryUnload, then Form_Unload unless the window went away meanwhile. A
@@ -112,6 +118,8 @@ private:
     void unloadHoverPictures();
 
     bool m_closing = false;
+    bool m_inClose = false;
+    bool m_deleteWhenClosed = false;
     int16_t m_moduleId = 0;
     int m_mousePointer = 0;
     HoverRules m_rules;
@@ -119,3 +127,6 @@ private:
 
 // Releasing a closing window's saved pens and brushes.
 void ReleaseSavedObjects(SkinnedForm& Form);
+
+// Closes a window and lets it go: a skinned window by its unload(), any other at once after its close.
+void UnloadWindow(QWidget* window);

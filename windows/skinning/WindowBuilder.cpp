@@ -73,6 +73,7 @@ bool buildObject(SkinnedForm& form, ModuleObject& object, int index, int slot, i
         spot.Parent = object.Parent;
         spot.ObjectIndex = index;
         spot.Module = object.Module;
+        spot.Window = &form;
         spot.Tip = object.Tip;
         if (picture) {
             spot.Picture = picture;

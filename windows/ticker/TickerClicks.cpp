@@ -17,7 +17,6 @@
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QScopeGuard>
 
 namespace {
 
@@ -67,7 +66,11 @@ void rollUp(QWidget& window)
     const QPointer<QWidget> guard = &window;
     AnimateWindow::mask(
         &window,
-        [&](qreal progress) { return shape & QRect(0, 0, window.width(), qRound(window.height() * (1 - progress))); },
+        [&](qreal progress) {
+            const QRegion shown = shape & QRect(0, 0, window.width(), qRound(window.height() * (1 - progress)));
+            // An empty mask would show the whole unshaped window: a region outside it shows nothing.
+            return shown.isEmpty() ? QRegion(-1, -1, 1, 1) : shown;
+        },
         100);
     if (!guard) {
         return;
@@ -79,6 +82,26 @@ void rollUp(QWidget& window)
         window.setMask(skin);
     }
 }
+
+// While it lives, presses on a window and its controls go nowhere; other windows, the window's
+// menu and dialogs among them, take theirs.
+class PressBlock : public QObject
+{
+public:
+    explicit PressBlock(QWidget& window) : m_window(&window) { qApp->installEventFilter(this); }
+    ~PressBlock() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        return (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && m_window &&
+               watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == m_window;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
 
 } // namespace
 
@@ -156,12 +179,7 @@ int16_t TickerClicks::closeBrowser()
     // A window that closed itself but was not let go yet goes too.
     m_desktop.BrowserForm = nullptr;
     m_desktop.setBrowser(false);
-    if (open) {
-        open->close();
-        if (open) {
-            open->deleteLater();
-        }
-    }
+    UnloadWindow(open);
     return previous;
 }
 
@@ -177,14 +195,9 @@ void TickerClicks::browserToggle(const HotSpot& row)
     if (!browser) {
         return;
     }
-    // No second click reaches the ticker while the browser window loads.
-    m_desktop.setEnabled(false);
-    const QPointer<frmDesktop> desktop = &m_desktop;
-    const auto enable = qScopeGuard([desktop] {
-        if (desktop) {
-            desktop->setEnabled(true);
-        }
-    });
+    // No second click reaches the ticker while the browser window loads. Disabling the ticker would
+    // grey its tray menu and its open preferences dialogs for as long as the module takes.
+    const PressBlock block(m_desktop);
     QPointer<SkinnedForm> window = browser;
     m_desktop.BrowserForm = browser;
     m_desktop.setBrowser(true);
@@ -213,10 +226,7 @@ void TickerClicks::OpenBar()
     }
     if (QPointer<SkinnedForm> old = m_windows.boardWindow()) {
         m_windows.setBoardWindow(nullptr);
-        old->close();
-        if (old) {
-            old->deleteLater();
-        }
+        UnloadWindow(old);
     }
     QPointer<SkinnedForm> board = m_windows.newBoard();
     if (!board) {
@@ -363,8 +373,8 @@ void TickerClicks::messageBalloon(int32_t id)
 bool TickerClicks::isPromotionsTab(int32_t n) const
 {
     const HotSpot* row = HotSpotRow(n);
-    return row && row->Module == m_desktop.Module() && row->Action == BrowserTab &&
-           tabModule(m_desktop, *row) == kPromotionsModule;
+    return row && RowOfWindow(*row, m_desktop.Module(), static_cast<const SkinnedForm*>(&m_desktop)) &&
+           row->Action == BrowserTab && tabModule(m_desktop, *row) == kPromotionsModule;
 }
 
 void TickerClicks::promotion(int32_t id)

@@ -15,10 +15,7 @@ void unload(QPointer<QWidget>& window)
 {
     QWidget* w = window.data();
     window = nullptr;
-    if (w) {
-        w->close();
-        w->deleteLater();
-    }
+    UnloadWindow(w);
 }
 
 } // namespace

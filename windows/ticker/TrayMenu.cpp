@@ -20,17 +20,6 @@ void showNormal(QWidget* window)
     window->show();
 }
 
-void unload(QWidget* window)
-{
-    const QPointer<QWidget> guard = window;
-    if (guard) {
-        guard->close();
-    }
-    if (guard) {
-        guard->deleteLater();
-    }
-}
-
 } // namespace
 
 TrayMenu::TrayMenu(frmDesktop& desktop, TickerWindows& windows)
@@ -104,7 +93,7 @@ void TrayMenu::mnuClose_Click()
         }
     }
     for (const QPointer<QWidget>& window : owned) {
-        unload(window);
+        UnloadWindow(window);
     }
     if (QPointer<QWidget> board = m_windows.boardWindow()) {
         board->close();
@@ -118,11 +107,11 @@ void TrayMenu::unloadTicker()
     m_desktop.tmMessages.stop();
     m_desktop.releaseHotSpots();
     if (m_desktop.Browser()) {
-        unload(m_desktop.BrowserForm);
+        UnloadWindow(m_desktop.BrowserForm);
         m_desktop.BrowserForm = nullptr;
     }
     if (m_desktop.Bar()) {
-        unload(m_windows.boardWindow());
+        UnloadWindow(m_windows.boardWindow());
         m_windows.setBoardWindow(nullptr);
     }
     // The tray object goes with the window; its icon left the tray with the Close item.

@@ -380,7 +380,7 @@ TEST_F(TickerClicksTest, EachActionOfTheTickerDoesItsThing)
         {202, {}, true, 0},
         {203, {}, false, 0},
         {204, {}, false, 1},
-        {205, {"browser 105 load, ticker disabled, promo 0"}, false, 0},
+        {205, {"browser 105 load, ticker enabled, promo 0"}, false, 0},
         {207, {}, false, 0},
         {208, {}, false, 0},
         {212, {"preferences"}, false, 0},
@@ -439,9 +439,9 @@ TEST_F(TickerClicksTest, BrowserTabsToggleOneWindow)
         EXPECT_EQ(ticker->Browser(), !c.open.isEmpty());
         EXPECT_EQ(!ticker->BrowserForm.isNull(), !c.open.isEmpty());
         EXPECT_EQ(windows->log.filter("load").size(), c.loads);
-        // Loaded with the ticker disabled, then enabled again; the promotion's id only meanwhile.
+        // The ticker stays enabled (its menu and dialogs usable); the promotion's id only meanwhile.
         for (const QString& load : windows->log.filter("load")) {
-            EXPECT_TRUE(load.contains("ticker disabled")) << load.toStdString();
+            EXPECT_TRUE(load.contains("ticker enabled")) << load.toStdString();
             EXPECT_EQ(load.contains("promo 9"), c.press == "P9" && load == windows->log.filter("load").last())
                 << load.toStdString();
         }
@@ -706,7 +706,7 @@ TEST_F(TickerClicksTest, ALeftPressDragsTheTickerAndARightPressDoesNothing)
         {"left, on a tab's hover picture",
          {5, 5},
          Qt::LeftButton,
-         {"browser 104 load, ticker disabled, promo 0", "drag"},
+         {"browser 104 load, ticker enabled, promo 0", "drag"},
          true},
         {"right, on a tab's hover picture", {30, 5}, Qt::RightButton, {}, false},
         {"left, on the logo", {205, 25}, Qt::LeftButton, {"drag"}, false},
@@ -733,7 +733,7 @@ TEST_F(TickerClicksTest, NoDragWhenTheButtonWentUpWhileTheWindowLoaded)
     windows->onBrowserLoad = [this] { QTest::mouseRelease(ticker->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5)); };
     hoverAt(QPoint(5, 5));
     QTest::mousePress(ticker->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
-    EXPECT_EQ(windows->log, QStringList{"browser 104 load, ticker disabled, promo 0"});
+    EXPECT_EQ(windows->log, QStringList{"browser 104 load, ticker enabled, promo 0"});
     EXPECT_FALSE(ticker->MouseIsDown);
     EXPECT_TRUE(ticker->picTab->isVisible());
 }
@@ -744,7 +744,7 @@ TEST_F(TickerClicksTest, ClosedWhileTheBrowserWindowLoadsTheClickGoesNoFurther)
     windows->onBrowserLoad = [this] { ticker->mnuClose->trigger(); };
     hoverAt(QPoint(5, 5));
     QTest::mousePress(ticker->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
-    EXPECT_EQ(windows->log, (QStringList{"browser 104 load, ticker disabled, promo 0", "browser 104 close"}));
+    EXPECT_EQ(windows->log, (QStringList{"browser 104 load, ticker enabled, promo 0", "browser 104 close"}));
     EXPECT_EQ(ends, QList<int>{0});
     EXPECT_TRUE(windows->openBrowsers().isEmpty());
     EXPECT_FALSE(ticker->picTab->isVisible());
