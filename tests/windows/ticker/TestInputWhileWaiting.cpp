@@ -225,26 +225,26 @@ public:
         QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, at);
         QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, at);
     }
-    // The second press of a double-click comes as the window system sends it to a widget, and
-    // while the first press's handler may still wait.
+    // A double-click as the window system sends it (the presses 80 ms apart by their time stamps);
+    // its second half comes while the first press's handler may still wait.
     static void doubleClick(QWidget* window, QPoint at)
     {
         hover(window, at);
-        const QPointer<QWidget> w = window;
-        QTimer::singleShot(kLateMs / 3, [w, at] {
-            if (!w) {
-                return;
+        const QPointer<QWindow> handle = window->windowHandle();
+        const QPointF global = window->mapToGlobal(QPointF(at));
+        const int first = QTest::lastMouseTimestamp += 1000;
+        QTest::lastMouseTimestamp += 1000;
+        const auto send = [handle, at, global](Qt::MouseButtons state, QEvent::Type type, int time) {
+            if (handle) {
+                qt_handleMouseEvent(handle, at, global, state, Qt::LeftButton, type, {}, time);
             }
-            QWidget* target = w->childAt(at) ? w->childAt(at) : w.data();
-            const QPointF local = target->mapFrom(w.data(), QPointF(at));
-            const QPointF global = w->mapToGlobal(QPointF(at));
-            QMouseEvent second(QEvent::MouseButtonDblClick, local, global, Qt::LeftButton, Qt::LeftButton, {});
-            QApplication::sendEvent(target, &second);
-            QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, {});
-            QApplication::sendEvent(target, &release);
+        };
+        QTimer::singleShot(kLateMs / 3, [send, first] {
+            send(Qt::LeftButton, QEvent::MouseButtonPress, first + 80);
+            send(Qt::NoButton, QEvent::MouseButtonRelease, first + 81);
         });
-        QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, at);
-        QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, at);
+        send(Qt::LeftButton, QEvent::MouseButtonPress, first);
+        send(Qt::NoButton, QEvent::MouseButtonRelease, first + 1);
     }
 
     // Lets the late answers and the windows' deletions come.
