@@ -5,16 +5,34 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+constexpr char kUsage[] = "usage: regsvr [-u] LIBRARY...\n"
+                          "Registers each in-process server library by calling its DllRegisterServer;\n"
+                          "with -u unregisters it through DllUnregisterServer. Exit status 0 when\n"
+                          "every call succeeded, 1 when one failed, 2 for a wrong command line.\n";
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     bool unregister = false;
     int first = 1;
     if (argc > 1 && std::strcmp(argv[1], "-u") == 0) {
         unregister = true;
         first = 2;
     }
-    if (first >= argc) {
-        std::fprintf(stderr, "usage: regsvr [-u] LIBRARY...\n");
+    // A library is named by a path: anything else that starts with "-" is an option we do not take.
+    bool unknownOption = false;
+    for (int i = first; i < argc; ++i) {
+        unknownOption = unknownOption || argv[i][0] == '-';
+    }
+    if (first >= argc || unknownOption) {
+        std::fputs(kUsage, stderr);
         return 2;
     }
     int status = 0;

@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace {
 
 // Replaces the file in one step, so a failure never leaves half a file behind; a link in its
@@ -22,13 +25,11 @@ bool writeWhole(const QString& path, const QByteArray& bytes)
 }
 
 // Linux keeps no settable creation time; access and modification times take the server's time.
+// A link in the file's place keeps its own times: what it points to is not ours to change.
 void setFileTimes(const QString& path, const QDateTime& time)
 {
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        file.setFileTime(time, QFileDevice::FileAccessTime);
-        file.setFileTime(time, QFileDevice::FileModificationTime);
-    }
+    const timespec times[2] = {{time_t(time.toSecsSinceEpoch()), 0}, {time_t(time.toSecsSinceEpoch()), 0}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW);
 }
 
 } // namespace
@@ -77,7 +78,7 @@ bool Fetch(const QString& Url, const QString& Target, bool Unzip, const Internet
     HeadFileAttributes(Url, size, serverTime, Settings);
     pump();
 
-    if (TargetIsCurrent(Target, serverTime)) {
+    if (TargetIsCurrent(Target, serverTime, Unzip)) {
         return true;
     }
 
@@ -117,9 +118,23 @@ bool Fetch(const QString& Url, const QString& Target, bool Unzip, const Internet
     return false;
 }
 
-bool TargetIsCurrent(const QString& Target, const QDateTime& ServerTime)
+bool TargetIsCurrent(const QString& Target, const QDateTime& ServerTime, bool Unzip)
 {
-    return ServerTime.isValid() && FileExists(Target) && LocalMinute(QFileInfo(Target).lastModified()) == ServerTime;
+    if (!ServerTime.isValid() || !FileExists(Target)) {
+        return false;
+    }
+    // A link is never current: its target's time says nothing about what we fetched.
+    struct stat st
+    {};
+    if (::lstat(QFile::encodeName(Target).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return false;
+    }
+    // A package is current only once its stamp replaced it: a package still in its place was not
+    // wholly unpacked (the run was stopped), and is fetched and unpacked again.
+    if (Unzip && st.st_size != 1) {
+        return false;
+    }
+    return LocalMinute(QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec)) == ServerTime;
 }
 
 bool StoreDownload(const QString& Target, const QByteArray& Data, bool Unzip, const QDateTime& ServerTime,

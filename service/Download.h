@@ -44,8 +44,9 @@ struct Hooks
 // then StoreDownload. True only when the target was current and nothing was transferred.
 bool Fetch(const QString& Url, const QString& Target, bool Unzip, const InternetSettings& Settings, const Hooks& Hooks);
 
-// True when Target exists and carries the server's time to the minute: nothing to fetch.
-bool TargetIsCurrent(const QString& Target, const QDateTime& ServerTime);
+// True when Target is a file (not a link) that carries the server's time to the minute: nothing
+// to fetch. With Unzip it must also be the one-byte stamp, written only once the package is in place.
+bool TargetIsCurrent(const QString& Target, const QDateTime& ServerTime, bool Unzip = false);
 // Writes the fetched bytes in one step (creating the folder), unpacks a package into Target's
 // folder leaving a one-byte stamp file, and gives the file the server's time. False when
 // anything failed; a package that did not unpack is left with a time no server announces.

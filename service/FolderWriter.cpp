@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace {
 
@@ -103,11 +104,25 @@ bool writeAll(int fd, QByteArrayView bytes)
     return true;
 }
 
+// The name of a temporary file beside the target (a new file, or an old one kept aside).
+QByteArray temporaryName(const QByteArray& target)
+{
+    // 32 bits in base 36: at most 7 digits, as isTemporaryName expects.
+    return "." + target + "." + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".part";
+}
+
+// Tests: asked before each rename that puts a file in place.
+std::function<bool()>& renameCheck()
+{
+    static std::function<bool()> check;
+    return check;
+}
+
 // A fresh temporary file beside the target, opened for writing; its name is returned in `name`.
 int createTemporary(int dirFd, const QByteArray& target, QByteArray& name)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = "." + target + "." + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".part";
+        name = temporaryName(target);
         const int fd = ::openat(dirFd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) {
             return fd;
@@ -304,15 +319,18 @@ QString FolderWriter::pathOf(const QStringList& parts) const
     Path path;
     for (qsizetype i = 0; i < parts.size(); ++i) {
         const std::optional<QByteArray> existing =
-            i + 1 < parts.size() && dir.get() >= 0 ? existingName(path, dir.get(), parts[i]) : std::nullopt;
+            dir.get() >= 0 ? existingName(path, dir.get(), parts[i]) : std::nullopt;
         if (!existing) {
             names.append(parts[i]);
             dir.reset(-1, false);
             continue;
         }
         names.append(QFile::decodeName(*existing));
-        dir.reset(::openat(dir.get(), existing->constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC), true);
-        path.append(*existing);
+        if (i + 1 < parts.size()) {
+            dir.reset(::openat(dir.get(), existing->constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC),
+                      true);
+            path.append(*existing);
+        }
     }
     return names.join(QLatin1Char('/'));
 }
@@ -357,8 +375,10 @@ bool FolderWriter::stage(const QStringList& parts, QByteArrayView bytes, Permiss
         path.append(name);
     }
 
-    const QByteArray target = QFile::encodeName(parts.last());
+    // A file that differs only in case is replaced under its own name: whoever runs or registers
+    // it by that name finds the new content.
     const QList<QByteArray> variants = caseVariants(path, dir.get(), parts.last());
+    const QByteArray target = variants.isEmpty() ? QFile::encodeName(parts.last()) : variants.first();
     QByteArray temporary;
     const int fd = createTemporary(dir.get(), target, temporary);
     if (fd < 0) {
@@ -434,36 +454,190 @@ bool FolderWriter::placeStaged(bool sync, const std::function<void(qsizetype ind
         }
         m_openStaged = 0;
     }
+    // What each rename replaced, kept until all are done so that a failure can put it back.
+    struct Replaced
+    {
+        QByteArray backup; // empty when nothing stood there
+        bool moved = false;
+    };
+    std::vector<Replaced> replaced;
+    replaced.reserve(m_staged.size());
     // Files of one folder are mostly staged one after another: its descriptor is kept meanwhile.
     Fd dir(-1, false);
     Path dirPath;
-    for (std::size_t i = 0; i < m_staged.size(); ++i) {
-        const Staged& staged = m_staged[i];
+    bool failed = false;
+    for (const Staged& staged : m_staged) {
         if (dir.get() < 0 || dirPath != staged.folder) {
             dir.reset(reopen(staged.folder), true);
             dirPath = staged.folder;
         }
-        const QList<QByteArray> variants =
-            dir.get() >= 0 ? caseVariants(staged.folder, dir.get(), staged.name) : QList<QByteArray>();
+        Replaced undo;
+        if (dir.get() < 0 || !keepAside(dir.get(), staged.target, undo.backup, undo.moved)) {
+            failed = true;
+            break;
+        }
+        const auto& check = renameCheck();
         // rename() replaces a link at the target itself, never what it points to.
-        if (dir.get() < 0 ||
+        if ((check && !check()) ||
             ::renameat(dir.get(), staged.temporary.constData(), dir.get(), staged.target.constData()) != 0) {
-            discardStaged(i);
-            return false;
+            if (undo.moved) {
+                ::renameat(dir.get(), undo.backup.constData(), dir.get(), staged.target.constData());
+            } else if (!undo.backup.isEmpty()) {
+                ::unlinkat(dir.get(), undo.backup.constData(), 0);
+            }
+            failed = true;
+            break;
         }
         noteRemoved(staged.folder, staged.temporary);
         noteAdded(staged.folder, staged.target);
-        for (const QByteArray& variant : variants) {
-            if (variant != staged.target && ::unlinkat(dir.get(), variant.constData(), 0) == 0) {
+        replaced.push_back(std::move(undo));
+    }
+    if (failed) {
+        // The files already placed go back to what they were, the last first: one set or the other.
+        for (std::size_t i = replaced.size(); i-- > 0;) {
+            const Staged& staged = m_staged[i];
+            Fd back(reopen(staged.folder), true);
+            if (back.get() < 0) {
+                continue;
+            }
+            if (!replaced[i].backup.isEmpty()) {
+                ::renameat(back.get(), replaced[i].backup.constData(), back.get(), staged.target.constData());
+            } else if (::unlinkat(back.get(), staged.target.constData(), 0) == 0) {
+                noteRemoved(staged.folder, staged.target);
+            }
+        }
+        discardStaged(replaced.size());
+        return false;
+    }
+    for (std::size_t i = 0; i < m_staged.size(); ++i) {
+        const Staged& staged = m_staged[i];
+        Fd done(reopen(staged.folder), true);
+        if (done.get() < 0) {
+            continue;
+        }
+        if (!replaced[i].backup.isEmpty()) {
+            ::unlinkat(done.get(), replaced[i].backup.constData(), 0);
+        }
+        for (const QByteArray& variant : caseVariants(staged.folder, done.get(), staged.name)) {
+            if (variant != staged.target && ::unlinkat(done.get(), variant.constData(), 0) == 0) {
                 noteRemoved(staged.folder, variant);
             }
         }
-        if (placed) {
+    }
+    if (placed) {
+        for (std::size_t i = 0; i < m_staged.size(); ++i) {
             placed(qsizetype(i));
         }
     }
     m_staged.clear();
     return true;
+}
+
+bool FolderWriter::keepAside(int dirFd, const QByteArray& target, QByteArray& backup, bool& moved)
+{
+    moved = false;
+    backup.clear();
+    if (!statAt(dirFd, target)) {
+        return errno == ENOENT;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = temporaryName(target);
+        // A second name for the old file, so that the target is never missing; a file system
+        // without hard links moves the old file aside instead.
+        if (::linkat(dirFd, target.constData(), dirFd, name.constData(), 0) == 0) {
+            backup = name;
+            return true;
+        }
+        if (errno == EEXIST) {
+            continue;
+        }
+        if (::renameat2(dirFd, target.constData(), dirFd, name.constData(), RENAME_NOREPLACE) == 0) {
+            backup = name;
+            moved = true;
+            return true;
+        }
+        if (errno != EEXIST) {
+            return false;
+        }
+    }
+    return false;
+}
+
+void FolderWriter::setRenameCheck(std::function<bool()> check)
+{
+    renameCheck() = std::move(check);
+}
+
+bool FolderWriter::isTemporaryName(const QByteArray& name)
+{
+    // "." + target + "." + a number in base 36 + ".part"
+    constexpr QByteArrayView kSuffix(".part");
+    if (!name.startsWith('.') || !name.endsWith(kSuffix)) {
+        return false;
+    }
+    const QByteArray stem = name.chopped(kSuffix.size());
+    const qsizetype dot = stem.lastIndexOf('.');
+    if (dot < 2 || stem.size() - dot - 1 < 1 || stem.size() - dot - 1 > 7) {
+        return false;
+    }
+    for (const char c : stem.sliced(dot + 1)) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int FolderWriter::removeTemporaries(const QString& folder)
+{
+    const int top = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (top < 0) {
+        return 0;
+    }
+    int budget = 100000; // entries looked at, whatever the folder holds
+    return removeTemporariesIn(top, 0, budget);
+}
+
+int FolderWriter::removeTemporariesIn(int dirFd, int depth, int& budget)
+{
+    // Takes dirFd over. Nothing is followed: a link is looked at as a name, never entered.
+    DIR* dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return 0;
+    }
+    int removed = 0;
+    QList<QByteArray> folders;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (--budget < 0) {
+            break;
+        }
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..") {
+            continue;
+        }
+        const std::optional<struct stat> st = statAt(::dirfd(dir), name);
+        if (!st) {
+            continue;
+        }
+        if (S_ISDIR(st->st_mode)) {
+            folders.append(name);
+        } else if (isTemporaryName(name) && ::unlinkat(::dirfd(dir), name.constData(), 0) == 0) {
+            ++removed;
+        }
+    }
+    constexpr int kMaxDepth = 16;
+    for (const QByteArray& name : folders) {
+        if (depth >= kMaxDepth || budget < 0) {
+            break;
+        }
+        const int next = ::openat(::dirfd(dir), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next >= 0) {
+            removed += removeTemporariesIn(next, depth + 1, budget);
+        }
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 void FolderWriter::discardStaged(std::size_t from)

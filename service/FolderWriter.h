@@ -13,8 +13,8 @@
 
 // Writes files below one folder by relative paths of plain names, never leaving the folder:
 // nothing inside it is followed, so a symbolic link where a file or a folder goes is replaced.
-// A name that differs from an existing one only by case stands for that folder or replaces that
-// file, as on the system the packages are made for. Each file is written to a temporary file and
+// A name that differs from an existing one only by case stands for that folder or file (the file
+// keeps its name on disk), as on the system the packages are made for. Each file is written to a temporary file and
 // renamed over the old one, so a failure leaves the old file whole. Each folder is listed once and
 // the listing kept current with what the writer changes, so case variants cost no listing per file.
 class FolderWriter
@@ -44,14 +44,23 @@ public:
     // Many files made durable together: stage() makes the missing folders and writes each file
     // under a temporary name beside its place (its disk write already started); place() then
     // syncs every staged file once, all before the first rename, and renames them over their
-    // places in the order staged, with `placed(i)` after the i-th. A failed sync places nothing;
-    // a failed rename stops there. Staged files not placed are removed, at the latest by the
-    // destructor.
+    // places in the order staged, then calls `placed(i)` for each in that order. A failed sync
+    // places nothing; a failed rename puts the files already placed back as they were (the old
+    // file, or none), so the folder holds the old set or the new one. Staged files not placed
+    // are removed, at the latest by the destructor.
     bool stage(const QStringList& parts, QByteArrayView bytes, Permissions permissions = Permissions::Keep);
     bool place(const std::function<void(qsizetype index)>& placed = {});
-    // The relative path write() writes to: existing folders under their own names (in any case),
-    // the file under its given name.
+    // The relative path write() writes to: existing folders and an existing file under their own
+    // names (in any case), a new file under its given name.
     QString pathOf(const QStringList& parts) const;
+
+    // Whether a name is one of the temporary files this writer makes ("." name "." number ".part").
+    static bool isTemporaryName(const QByteArray& name);
+    // Removes the temporary files a writer that was stopped left in the folder and below it; the
+    // number removed. Links are not followed.
+    static int removeTemporaries(const QString& folder);
+    // Tests: asked before each rename that puts a staged file in place; false makes it fail.
+    static void setRenameCheck(std::function<bool()> check);
 
     // A served name as plain names: "\" and "/" separate, "." parts are dropped. None when it is
     // empty or could mean anything but a path inside the folder: absolute, "..", a ":" (a drive,
@@ -86,6 +95,10 @@ private:
     // Opens the folder at `path` again, nothing followed; -1 when it is not there any more.
     int reopen(const Path& path) const;
     bool placeStaged(bool sync, const std::function<void(qsizetype index)>& placed);
+    // Gives the file at `target`, if any, a second name (`backup`) to put it back from; `moved`
+    // when it had to be moved there instead. False when that failed.
+    static bool keepAside(int dirFd, const QByteArray& target, QByteArray& backup, bool& moved);
+    static int removeTemporariesIn(int dirFd, int depth, int& budget);
     // Syncs and closes every staged file still open; false when any sync failed.
     bool syncStaged();
     // Removes the temporaries of the staged files from `from` on, and forgets all staged files.

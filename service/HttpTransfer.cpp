@@ -120,6 +120,29 @@ QString tooLargeText()
     return QStringLiteral("answer too large");
 }
 
+QString tooSlowText(qint64 bytesPerSecond, std::chrono::milliseconds time)
+{
+    return QStringLiteral("slower than %1 bytes a second for %2 ms").arg(bytesPerSecond).arg(time.count());
+}
+
+LowSpeedWatch::LowSpeedWatch(qint64 bytesPerSecond, std::chrono::milliseconds time)
+    : m_floor(bytesPerSecond), m_time(time), m_start(std::chrono::steady_clock::now())
+{}
+
+bool LowSpeedWatch::tooSlow(qint64 moved, std::chrono::steady_clock::time_point now)
+{
+    if (m_floor <= 0 || m_time.count() <= 0 || now - m_start < m_time) {
+        return false;
+    }
+    const auto stretch = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_start);
+    if ((moved - m_startMoved) * 1000 < m_floor * stretch.count()) {
+        return true;
+    }
+    m_start = now;
+    m_startMoved = moved;
+    return false;
+}
+
 } // namespace TransferRules
 
 QByteArray HttpReply::header(QByteArrayView name) const
@@ -175,6 +198,8 @@ HttpReply HttpTransfer::perform(TransferRequest::Verb verb, const QString& url, 
     request.settings = m_settings;
     request.bodyHandler = m_bodyHandler;
     request.maxBody = limits.replyBytes;
+    request.lowSpeedBytes = limits.lowSpeedBytes;
+    request.lowSpeedTime = limits.lowSpeedTime;
     using Verb = TransferRequest::Verb;
     request.deadline = m_deadline           ? *m_deadline
                        : verb == Verb::Head ? limits.headDeadline

@@ -59,6 +59,9 @@ struct TransferRequest
     std::function<bool(QByteArrayView)> bodyHandler; // as HttpTransfer::BodyHandler
     std::chrono::milliseconds deadline{0};
     qint64 maxBody = 0; // bound of a body kept in the reply
+    // The low-speed rule (TransferLimits): the floor in bytes a second, and the stretch.
+    qint64 lowSpeedBytes = 0;
+    std::chrono::milliseconds lowSpeedTime{0};
 };
 
 // One blocking HTTP request; safe to use on any thread. The program chooses the engine that
@@ -119,10 +122,28 @@ bool redirectAllowed(const QUrl& from, const QUrl& to, int status, bool post);
 // SSL_CERT_DIR); empty for the system's store.
 QByteArray certificateFile();
 QByteArray certificateFolder();
+// Watches one request for the low-speed rule: over each stretch of `time` from the start, the
+// bytes moved (both ways) must reach `bytesPerSecond` a second on average. A floor or stretch of
+// 0 turns it off.
+class LowSpeedWatch
+{
+public:
+    LowSpeedWatch(qint64 bytesPerSecond, std::chrono::milliseconds time);
+    // With the bytes moved so far; true once a whole stretch fell short of the floor.
+    bool tooSlow(qint64 moved, std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
+
+private:
+    qint64 m_floor;
+    std::chrono::milliseconds m_time;
+    std::chrono::steady_clock::time_point m_start;
+    qint64 m_startMoved = 0;
+};
+
 // The error texts both engines give for the same ends.
 QString stalledText(int milliseconds);
 QString lateText(qint64 milliseconds);
 QString redirectRefusedText();
 QString tooLargeText();
+QString tooSlowText(qint64 bytesPerSecond, std::chrono::milliseconds time);
 
 } // namespace TransferRules

@@ -21,13 +21,13 @@
 bool UnpackArchive(const QString& PackageFile, const QString& Folder);
 
 // What a caller does around each file the unpacker writes (the updater re-registers program files).
-// Every file is written before the first is put in place, so each entry's beforeWrite comes
-// before any afterWrite; each kind runs in package order.
+// Every file is written before the first is put in place, and all are in place before the first
+// afterWrite (a failure puts the old files back and calls none); each kind runs in package order.
 struct UnpackSteps
 {
     // Before an entry's file is written, with the file's path in the folder.
     std::function<void(const QString& path)> beforeWrite;
-    // After the file is in place.
+    // Once every file is in place.
     std::function<void(const QString& path)> afterWrite;
     // Entries that are ELF files (programs and libraries) get the run permission.
     bool runnablePrograms = false;

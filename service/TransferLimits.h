@@ -23,6 +23,11 @@ struct TransferLimits
     std::chrono::milliseconds soapDeadline{std::chrono::minutes(2)};
     std::chrono::milliseconds headDeadline{std::chrono::minutes(1)};
     std::chrono::milliseconds downloadDeadline{std::chrono::minutes(20)};
+    // The low-speed rule of every request: fewer than lowSpeedBytes a second over a stretch of
+    // lowSpeedTime ends it as failed. A trickle that keeps the no-data time-out away fails within
+    // about two stretches; a slow but steady line (30 KB a minute and more) still gets there.
+    qint64 lowSpeedBytes = 512;
+    std::chrono::milliseconds lowSpeedTime{std::chrono::minutes(1)};
 };
 
 TransferLimits transferLimits();

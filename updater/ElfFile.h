@@ -16,11 +16,12 @@ public:
         Library,
     };
 
-    // Reads the file's headers and its dynamic symbols.
+    // Reads the file's program headers and, through its dynamic segment, the symbols the loader
+    // can find (those its hash table covers), bounds-checked and without loading the file.
     static ElfFile inspect(const QString& path);
 
     Kind kind() const { return m_kind; }
-    // True when the file defines a function of that name in its dynamic symbol table.
+    // True when the file defines a function of that name among its dynamic symbols.
     bool exportsFunction(QByteArrayView name) const;
 
 private:

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 int main(int argc, char** argv)
 {
@@ -15,6 +16,13 @@ int main(int argc, char** argv)
         return ServerRegistration::HelperUsage;
     }
     const bool unregister = std::strcmp(argv[1], "unregister") == 0;
+    // Never a link: the updater registers the files it wrote, not what a link points to.
+    struct stat st
+    {};
+    if (lstat(argv[2], &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, "regentry: %s: not a file\n", argv[2]);
+        return ServerRegistration::HelperDoesNotLoad;
+    }
     void* library = dlopen(argv[2], RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         std::fprintf(stderr, "regentry: %s\n", dlerror());

@@ -3,6 +3,7 @@
 #include "ElfFile.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -107,6 +109,12 @@ std::int32_t callEntry(const QString& Path, const Options& options, const Entry&
 {
     if (Path.isEmpty()) {
         return EmptyPath;
+    }
+    // A link is not loaded: the code it points to lies outside the files the caller wrote.
+    struct stat st
+    {};
+    if (::lstat(QFile::encodeName(Path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return DoesNotLoad;
     }
     const ElfFile elf = ElfFile::inspect(Path);
     if (elf.kind() == ElfFile::Kind::NotLoadable) {

@@ -15,7 +15,7 @@ namespace ServerRegistration {
 enum : std::int32_t
 {
     NotStarted = 0,         // the helper could not be started
-    DoesNotLoad = 1,        // not an ELF file for this machine, or the loader refused it
+    DoesNotLoad = 1,        // not an ELF file for this machine, a link, or the loader refused it
     NoEntry = 2,            // a program, or a library without the entry
     RegisterTimedOut = 3,   // the helper was stopped after the time-out
     Registered = 4,         // the entry ran to its end

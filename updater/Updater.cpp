@@ -2,6 +2,7 @@
 
 #include "Cini.h"
 #include "Download.h"
+#include "FolderWriter.h"
 #include "MsgBox.h"
 #include "ProgressBar.h"
 #include "RegistryHandler.h"
@@ -13,7 +14,12 @@
 #include "frmProgress.h"
 #include "mMain.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
+
+#include <sys/stat.h>
 
 namespace mVersion {
 namespace {
@@ -29,16 +35,37 @@ InternetSettings readInternetSettings()
     return settings;
 }
 
+// An installed file to unregister: a file that is not empty, never a link (what it points to is
+// not ours, and must not be loaded).
+bool isInstalledFile(const QString& path)
+{
+    struct stat st
+    {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 1;
+}
+
+// The ticker program: "desktop", or else a file of that name in another case (Windows names
+// ignore case, and a package may spell it so).
+QString tickerProgram(const QString& folder)
+{
+    const QString exact = folder + QStringLiteral("/desktop");
+    if (QFileInfo::exists(exact)) {
+        return exact;
+    }
+    const QStringList names = QDir(folder).entryList({QStringLiteral("desktop")}, QDir::Files | QDir::System);
+    return names.isEmpty() ? exact : folder + QLatin1Char('/') + names.first();
+}
+
 } // namespace
 
 bool UnpackAndRegister(const QString& PackageFile, const QString& Folder, Registrar& registrar)
 {
-    // The files unregistered and not yet replaced (all are written before the first is replaced):
-    // when unpacking fails, the old files stay in use and are registered again.
+    // The files unregistered and not yet registered again. The files are all put in place before
+    // the first is registered, so a failure at any step leaves the old set, which is registered again.
     QStringList unregistered;
     UnpackSteps steps;
     steps.beforeWrite = [&registrar, &unregistered](const QString& path) {
-        if (FileExists(path)) {
+        if (isInstalledFile(path)) {
             registrar.UnregisterServer(path);
             unregistered.append(path);
         }
@@ -51,7 +78,7 @@ bool UnpackAndRegister(const QString& PackageFile, const QString& Folder, Regist
     const bool unpacked = UnpackArchive(PackageFile, Folder, steps);
     if (!unpacked) {
         for (const QString& path : unregistered) {
-            if (FileExists(path)) {
+            if (isInstalledFile(path)) {
                 registrar.RegisterServer(path);
             }
         }
@@ -59,15 +86,17 @@ bool UnpackAndRegister(const QString& PackageFile, const QString& Folder, Regist
     return unpacked;
 }
 
-bool Main(const Environment& environment)
+Outcome Main(const Environment& environment)
 {
     gAppPath = environment.appPath;
+    // An update that was stopped leaves its temporary files; the package itself is fetched again.
+    FolderWriter::removeTemporaries(gAppPath);
     const InternetSettings settings = readInternetSettings();
     Cini ini;
     ini.setFileName(gAppPath + QStringLiteral("/desktop.ini"));
     if (!StartupSettings::FindServer(ini, settings)) {
         MsgBox::show(QStringLiteral("Server cannot be contacted"), QStringLiteral("Oddmark"), MsgBox::Icon::Critical);
-        return false;
+        return Outcome::NoServer;
     }
     gServerDomain = StartupSettings::ServerDomainOf(gServerURL);
     for (QString* value : {&DK_RESOURCES, &DK_PATH, &DK_WS}) {
@@ -86,10 +115,10 @@ bool Main(const Environment& environment)
         delete progress;
     }
 
-    if (environment.launch) {
-        environment.launch(gAppPath + QStringLiteral("/desktop"));
+    if (!environment.launch || !environment.launch(tickerProgram(gAppPath))) {
+        return Outcome::NotStarted;
     }
-    return true;
+    return Outcome::Started;
 }
 
 } // namespace mVersion

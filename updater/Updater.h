@@ -20,14 +20,27 @@ struct Environment
     std::function<bool(const QString& program)> launch;
 };
 
-// Runs the update and starts the ticker, whatever the update did. False, with the message shown
-// and nothing started, when no server answers.
-bool Main(const Environment& environment);
+enum class Outcome
+{
+    Started,    // the ticker was started (whatever the update did)
+    NoServer,   // no server answered: the message was shown and nothing started
+    NotStarted, // the ticker could not be started
+};
 
-// Unpacks the package into Folder; each entry's file, when it exists and is not empty, is
-// unregistered first, then replaced, then registered. False when the package did not unpack or a
-// file could not be written (that file, still the old one, is registered again): the download then
-// keeps the package to be fetched again.
+// Removes what an updater that was stopped left behind, runs the update and starts the ticker
+// (the program "desktop", or the one file whose name differs from it only in case).
+Outcome Main(const Environment& environment);
+
+// Unpacks the package into Folder. Every entry's installed file (a file, not a link, and not
+// empty) is unregistered before its new file is written; once all files are in place they are
+// registered, in package order. False when the package did not unpack or any file could not be
+// put in place: then the old files are all back and each one unregistered is registered again,
+// and the download keeps the package to be fetched again.
 bool UnpackAndRegister(const QString& PackageFile, const QString& Folder, Registrar& registrar);
+
+// The exit statuses of the updater program.
+constexpr int NoServerExitCode = 1;
+constexpr int UsageExitCode = 2;
+constexpr int NotStartedExitCode = 3;
 
 } // namespace mVersion

@@ -1,4 +1,5 @@
 #include "CurlTransfer.h"
+#include "FolderWriter.h"
 #include "Pump.h"
 #include "ServerRegistration.h"
 #include "Startup.h"
@@ -8,9 +9,61 @@
 #include <QProcess>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: upkeeper\n"
+    "\n"
+    "The updater of the desktop ticker. It brings the program folder it lies in up to date and\n"
+    "starts the ticker: it finds the server named in desktop.ini beside it, downloads the version\n"
+    "package desktop.zip when it changed since the last update, replaces and registers the program\n"
+    "files, and starts the ticker program desktop. It takes no options and needs a display.\n"
+    "\n"
+    "Exit status: 0 when the ticker was started, 1 when no server answered, 2 for a command line\n"
+    "it does not take, 3 when the ticker could not be started.\n";
+
+#ifdef ODDMARK_TEST_HOOKS
+// Test builds: ODDMARK_UPKEEPER_HOLD_RENAME=k holds the updater just before the k-th rename that
+// puts a file in place (the package, each program file, the stamp), for a test to stop it there.
+void holdForTests()
+{
+    const int hold = qEnvironmentVariableIntValue("ODDMARK_UPKEEPER_HOLD_RENAME");
+    if (hold <= 0) {
+        return;
+    }
+    FolderWriter::setRenameCheck([hold, count = 0]() mutable {
+        if (++count == hold) {
+            std::fprintf(stderr, "upkeeper: holding before rename %d\n", count);
+            std::fflush(stderr);
+            for (;;) {
+                pause();
+            }
+        }
+        return true;
+    });
+}
+#endif
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    // The command line is read before anything needs a display.
+    if (argc > 1) {
+        const bool help = argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
+        if (!help) {
+            std::fprintf(stderr, "upkeeper: unknown option: %s\n\n", argv[1]);
+        }
+        std::fputs(kUsage, help ? stdout : stderr);
+        return help ? 0 : mVersion::UsageExitCode;
+    }
+#ifdef ODDMARK_TEST_HOOKS
+    holdForTests();
+#endif
     const QByteArray platform = Startup::PlatformPlugins(qgetenv("QT_QPA_PLATFORM"), qgetenv("WAYLAND_DISPLAY"));
     if (!platform.isEmpty()) {
         qputenv("QT_QPA_PLATFORM", platform);
@@ -36,6 +89,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "upkeeper: started %s (pid %lld)\n", qPrintable(program), pid);
         return true;
     };
-    // Without a server nothing was started: the status tells a launcher so, as the ticker's does.
-    return mVersion::Main(environment) ? 0 : Startup::NoServerExitCode;
+    // The status tells a launcher whether the ticker runs.
+    switch (mVersion::Main(environment)) {
+    case mVersion::Outcome::Started:
+        return 0;
+    case mVersion::Outcome::NoServer:
+        return mVersion::NoServerExitCode;
+    case mVersion::Outcome::NotStarted:
+        break;
+    }
+    return mVersion::NotStartedExitCode;
 }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -87,6 +88,8 @@ struct TransferState
     bool tooLarge = false;
     bool stalled = false;
     bool redirectRefused = false;
+    std::optional<TransferRules::LowSpeedWatch> lowSpeed;
+    bool tooSlow = false;
 };
 
 // Judges each redirect before libcurl follows it: each answer's Location against the address
@@ -139,6 +142,11 @@ int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t 
     auto* state = static_cast<TransferState*>(user);
     const auto now = std::chrono::steady_clock::now();
     const curl_off_t moved = dlnow + ulnow;
+    // libcurl calls at least once a second, data or not.
+    if (state->lowSpeed->tooSlow(qint64(moved), now)) {
+        state->tooSlow = true;
+        return 1;
+    }
     if (moved != state->lastMoved) {
         state->lastMoved = moved;
         state->lastMoveTime = now;
@@ -184,6 +192,7 @@ HttpReply perform(const TransferRequest& request)
     state.lastMoveTime = std::chrono::steady_clock::now();
     state.maxBody = request.maxBody;
     state.post = request.verb == Verb::Post;
+    state.lowSpeed.emplace(request.lowSpeedBytes, request.lowSpeedTime);
 
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(h, CURLOPT_URL, address.constData());
@@ -257,6 +266,8 @@ HttpReply perform(const TransferRequest& request)
     if (!reply.answered) {
         if (state.stalled) {
             reply.error = TransferRules::stalledText(settings.transferTimeoutMs);
+        } else if (state.tooSlow) {
+            reply.error = TransferRules::tooSlowText(request.lowSpeedBytes, request.lowSpeedTime);
         } else if (result == CURLE_OPERATION_TIMEDOUT) {
             reply.error = TransferRules::lateText(request.deadline.count());
         } else if (state.redirectRefused) {

@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -176,6 +177,7 @@ HttpReply run(const TransferRequest& request)
 
     QEventLoop loop;
     bool stalled = false, late = false, refused = false, tooLarge = false, stopped = false, tooMany = false;
+    bool tooSlow = false;
     Verb verb = request.verb;
     QUrl current = request.url;
     int redirectsLeft = 10;
@@ -202,6 +204,20 @@ HttpReply run(const TransferRequest& request)
     connecting.setSingleShot(true);
     QObject::connect(&connecting, &QTimer::timeout, &loop, [&] { stop(late); });
     const auto moved = [&idle, &settings] { idle.start(settings.transferTimeoutMs); };
+    // The low-speed rule, looked at a few times a stretch (and at least once a second, as libcurl
+    // does), counting the bytes of every answer on the way and those sent.
+    qint64 received = 0;
+    qint64 sent = 0;
+    TransferRules::LowSpeedWatch lowSpeed(request.lowSpeedBytes, request.lowSpeedTime);
+    QTimer speedCheck;
+    QObject::connect(&speedCheck, &QTimer::timeout, &loop, [&] {
+        if (lowSpeed.tooSlow(received + sent)) {
+            stop(tooSlow);
+        }
+    });
+    if (request.lowSpeedBytes > 0 && request.lowSpeedTime.count() > 0) {
+        speedCheck.start(int(std::clamp<qint64>(request.lowSpeedTime.count() / 4, 10, 1000)));
+    }
 
     const auto send = [&](const QNetworkRequest& what) {
         reply.reset(verb == Verb::Head   ? manager.head(what)
@@ -211,12 +227,17 @@ HttpReply run(const TransferRequest& request)
         idle.start(settings.transferTimeoutMs);
         connecting.start(settings.connectTimeoutMs);
         QObject::connect(r, &QNetworkReply::requestSent, &connecting, &QTimer::stop);
-        QObject::connect(r, &QNetworkReply::uploadProgress, r, moved);
+        QObject::connect(r, &QNetworkReply::uploadProgress, r, [&, previous = qint64(0)](qint64 bytes, qint64) mutable {
+            sent += std::max<qint64>(bytes - previous, 0);
+            previous = bytes;
+            moved();
+        });
         QObject::connect(r, &QNetworkReply::downloadProgress, r, moved);
         QObject::connect(r, &QNetworkReply::metaDataChanged, r, moved);
         QObject::connect(r, &QNetworkReply::readyRead, r, [&, r] {
             const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             const QByteArray piece = r->readAll();
+            received += piece.size();
             moved();
             if (redirecting()) {
                 return;
@@ -242,7 +263,7 @@ HttpReply run(const TransferRequest& request)
         if (!reply->isFinished()) {
             loop.exec();
         }
-        const bool interrupted = stalled || late || refused || tooLarge || stopped;
+        const bool interrupted = stalled || late || refused || tooLarge || stopped || tooSlow;
         if (interrupted || reply->error() != QNetworkReply::NoError || !redirecting()) {
             break;
         }
@@ -269,10 +290,11 @@ HttpReply run(const TransferRequest& request)
     QNetworkReply* r = reply.get();
 
     result.status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool interrupted = stalled || late || refused || tooLarge || stopped || tooMany;
+    const bool interrupted = stalled || late || refused || tooLarge || stopped || tooMany || tooSlow;
     result.answered = !interrupted && result.status > 0 && statusOnlyError(r->error());
     if (!result.answered) {
         result.error = stalled    ? TransferRules::stalledText(settings.transferTimeoutMs)
+                       : tooSlow  ? TransferRules::tooSlowText(request.lowSpeedBytes, request.lowSpeedTime)
                        : late     ? TransferRules::lateText(request.deadline.count())
                        : refused  ? TransferRules::redirectRefusedText()
                        : tooLarge ? TransferRules::tooLargeText()

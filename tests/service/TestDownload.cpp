@@ -233,6 +233,26 @@ TEST_P(DownloadFileTest, APackageThatDoesNotUnpackIsFetchedAgainAndKeepsTheOldFi
     }
 }
 
+TEST_P(DownloadFileTest, APackageLeftInPlaceByAStoppedUnpackIsNotCurrent)
+{
+    // A run stopped during the unpack leaves the whole package, written in the server's minute.
+    const QByteArray package = TestPackage::package({{"skin.png", "new skin"}});
+    server.serveFile("/100.zip", package, serverTime);
+    const QString to = dir.filePath("100.zip");
+    TestSupport::writeFile(to, package);
+    setModified(to, serverTime.addSecs(20));
+    TestSupport::writeFile(dir.filePath("skin.png"), "old skin");
+
+    EXPECT_FALSE(download("/100.zip", to, nullptr, true));
+    EXPECT_EQ(gets("/100.zip"), 1);
+    EXPECT_EQ(TestSupport::readFile(dir.filePath("skin.png")), "new skin");
+    EXPECT_EQ(TestSupport::readFile(to), QByteArray(1, '\0'));
+    // The same file fetched without unpacking is an ordinary download, current as it stands.
+    TestSupport::writeFile(to, package);
+    setModified(to, serverTime);
+    EXPECT_TRUE(download("/100.zip", to, nullptr, false));
+}
+
 TEST_P(DownloadFileTest, ATargetThatIsALinkIsReplacedNotWrittenThrough)
 {
     QTemporaryDir outside;
@@ -250,19 +270,29 @@ TEST_P(DownloadFileTest, ATargetThatIsALinkIsReplacedNotWrittenThrough)
         for (const bool dangling : {false, true}) {
             QFile::remove(victim);
             if (!dangling) {
-                TestSupport::writeFile(victim, "outside");
+                // What a link would be taken as current by: a stamp-like file with the server's time.
+                TestSupport::writeFile(victim, QByteArray(1, '\0'));
+                setModified(victim, serverTime);
+                QFile::setPermissions(victim, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
             }
+            server.clearRequests();
             const QString to = target(QStringLiteral("link") + QString::number(dangling) + c.path);
             QFile::remove(to);
             ASSERT_TRUE(QDir().mkpath(QFileInfo(to).path()));
             ASSERT_TRUE(QFile::link(victim, to));
 
             EXPECT_FALSE(download(c.path, to, nullptr, c.unzip)) << c.path;
+            EXPECT_EQ(gets(c.path), 1) << c.path << " a link is never current";
             EXPECT_FALSE(QFileInfo(to).isSymLink()) << c.path;
             EXPECT_EQ(TestSupport::readFile(to), c.expected) << c.path;
             EXPECT_EQ(QFileInfo::exists(victim), !dangling) << c.path;
             if (!dangling) {
-                EXPECT_EQ(TestSupport::readFile(victim), "outside") << c.path;
+                EXPECT_EQ(TestSupport::readFile(victim), QByteArray(1, '\0')) << c.path;
+                EXPECT_EQ(QFileInfo(victim).lastModified(), serverTime) << c.path;
+                EXPECT_EQ(QFile::permissions(victim) &
+                              ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+                    << c.path;
             }
         }
     }

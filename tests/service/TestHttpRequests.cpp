@@ -138,6 +138,48 @@ TEST_P(HttpRequestsTest, ATricklingServerIsCutOffAtTheDeadline)
     EXPECT_LT(received.size(), 200);
 }
 
+TEST_P(HttpRequestsTest, ATransferBelowTheSpeedFloorFailsAndASteadyOneArrives)
+{
+    TestHttpServer server;
+    // The no-data time-out never fires for either: a piece comes every 20 ms.
+    server.onGet("/trickle", server.trickle(2000, std::chrono::milliseconds(20)));
+    server.onGet("/steady", server.trickle(20000, std::chrono::milliseconds(20), 1000));
+    TransferLimits limits;
+    limits.lowSpeedBytes = 1000; // the trickle moves 50 a second, the steady line 50000
+    limits.lowSpeedTime = std::chrono::milliseconds(1000);
+    const ScopedTransferLimits scope(limits);
+
+    const struct
+    {
+        const char* path;
+        bool arrives;
+    } cases[] = {{"/trickle", false}, {"/steady", true}};
+    for (const auto& c : cases) {
+        for (const bool download : {false, true}) {
+            HttpTransfer transfer(quick());
+            QByteArray received;
+            if (download) {
+                transfer.setBodyHandler([&](QByteArrayView piece) {
+                    received.append(piece);
+                    return true;
+                });
+            }
+            const HttpReply reply = transfer.get(server.url(c.path));
+            if (!download) {
+                received = reply.body;
+            }
+            EXPECT_EQ(reply.ok(), c.arrives) << c.path << " download " << download;
+            if (c.arrives) {
+                EXPECT_EQ(received.size(), 20000) << c.path << " download " << download;
+            } else {
+                EXPECT_EQ(reply.error, TransferRules::tooSlowText(1000, std::chrono::milliseconds(1000)))
+                    << c.path << " download " << download;
+                EXPECT_LT(received.size(), 2000) << c.path << " download " << download;
+            }
+        }
+    }
+}
+
 TEST_P(HttpRequestsTest, AReplyOverTheLimitGivesNoText)
 {
     TestHttpServer server;

@@ -186,7 +186,7 @@ TEST_F(ResourcePackageTest, ANameDifferingOnlyByCaseReplacesTheFileAndUsesTheFol
 
     ASSERT_TRUE(UnpackArchive(writePackage(package), out.path()));
     const std::map<QString, QByteArray> expected = {
-        {"bar.png", "new bar"}, {"Skins/top.png", "new top"}, {"DUP.wav", "second"}};
+        {"Bar.PNG", "new bar"}, {"Skins/Top.png", "new top"}, {"DUP.wav", "second"}};
     EXPECT_EQ(filesIn(out.path()), expected);
 }
 
@@ -221,13 +221,13 @@ TEST_F(ResourcePackageTest, ALinkInTheFolderIsReplacedNeverFollowed)
         const char* link;
         QString pointsTo;
         const char* entry;
-        const char* written; // a folder keeps its existing name, a file takes the entry's
+        const char* written; // a folder or a file (a link here) keeps its existing name
     };
     const Case cases[] = {
         {"skins", outside.path(), "skins/bar.png", "skins/bar.png"},
         {"Skins", outside.path(), "skins/victim.txt", "Skins/victim.txt"},
         {"bar.png", outsideFile, "bar.png", "bar.png"},
-        {"BAR.png", outsideFile, "bar.png", "bar.png"},
+        {"BAR.png", outsideFile, "bar.png", "BAR.png"},
         {"gone.png", missing, "gone.png", "gone.png"},
     };
     for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -136,20 +137,21 @@ TestHttpServer::Handler TestHttpServer::hang()
     };
 }
 
-TestHttpServer::Handler TestHttpServer::trickle(int bytes, std::chrono::milliseconds interval)
+TestHttpServer::Handler TestHttpServer::trickle(int bytes, std::chrono::milliseconds interval, int piece)
 {
-    return [this, bytes, interval](const httplib::Request&, httplib::Response& response) {
+    return [this, bytes, interval, piece](const httplib::Request&, httplib::Response& response) {
         auto sent = std::make_shared<int>(0);
         response.set_chunked_content_provider(
-            "text/plain", [this, bytes, interval, sent](size_t, httplib::DataSink& sink) {
+            "text/plain", [this, bytes, interval, piece, sent](size_t, httplib::DataSink& sink) {
                 std::unique_lock lock(m_mutex);
                 if (m_stopped.wait_for(lock, interval, [this] { return m_stopping; }) || *sent >= bytes) {
                     sink.done();
                     return true;
                 }
                 lock.unlock();
-                ++*sent;
-                return sink.write("x", 1);
+                const std::string bytesNow(size_t(std::min(piece, bytes - *sent)), 'x');
+                *sent += int(bytesNow.size());
+                return sink.write(bytesNow.data(), bytesNow.size());
             });
     };
 }

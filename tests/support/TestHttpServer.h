@@ -55,9 +55,9 @@ public:
 
     // A handler that accepts the request and answers nothing until the server stops.
     Handler hang();
-    // A handler that sends a body of `bytes` bytes one at a time, each after `interval`, so that
-    // data keeps moving; it ends early when the server stops.
-    Handler trickle(int bytes, std::chrono::milliseconds interval);
+    // A handler that sends a body of `bytes` bytes `piece` at a time, each after `interval`, so
+    // that data keeps moving; it ends early when the server stops.
+    Handler trickle(int bytes, std::chrono::milliseconds interval, int piece = 1);
     // A handler whose transfer announces 100000 bytes and breaks off after 50000; its HEAD answer
     // gives no length.
     static Handler cutOff();

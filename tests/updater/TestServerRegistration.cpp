@@ -1,4 +1,5 @@
 #include "ClassRegistry.h"
+#include "ElfFile.h"
 #include "ServerRegistration.h"
 #include "TestSupport.h"
 
@@ -13,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <elf.h>
+#include <link.h>
 
 namespace {
 
@@ -169,6 +173,92 @@ TEST_F(ServerRegistrationTest, ACrashInTheEntryIsAnOtherCode)
     for (const std::int32_t result : {RegisterServer(REG_CRASHES, options), UnregisterServer(REG_CRASHES, options)}) {
         EXPECT_GT(result, EmptyPath) << "not one of the codes 0 to 7";
     }
+}
+
+// A copy of a library as a stripped shipment may leave it: no section headers at all. The loader
+// needs none.
+QByteArray withoutSectionHeaders(QByteArray library)
+{
+    ElfW(Ehdr) header;
+    std::memcpy(&header, library.constData(), sizeof header);
+    const qsizetype table = qsizetype(header.e_shoff);
+    const qsizetype tableSize = qsizetype(header.e_shnum) * header.e_shentsize;
+    if (table > 0 && table + tableSize <= library.size()) {
+        library.replace(table, tableSize, QByteArray(tableSize, '\xee'));
+    }
+    header.e_shoff = 0;
+    header.e_shnum = 0;
+    header.e_shstrndx = 0;
+    std::memcpy(library.data(), &header, sizeof header);
+    return library;
+}
+
+TEST_F(ServerRegistrationTest, ALibraryWithoutSectionHeadersIsFoundThroughItsDynamicSegment)
+{
+    // One library with the GNU hash table only, one with the older one only.
+    for (const char* fixture : {REG_RETURNS, REG_RETURNS_SYSV}) {
+        const QString stripped = home.filePath("libStripped.so");
+        TestSupport::writeFile(stripped, withoutSectionHeaders(TestSupport::readFile(fixture)));
+        QFile::remove(log());
+
+        const ElfFile elf = ElfFile::inspect(stripped);
+        EXPECT_EQ(elf.kind(), ElfFile::Kind::Library) << fixture;
+        EXPECT_TRUE(elf.exportsFunction("DllRegisterServer")) << fixture;
+        EXPECT_TRUE(elf.exportsFunction("DllUnregisterServer")) << fixture;
+        EXPECT_FALSE(elf.exportsFunction("dlopen")) << fixture << ": only what it defines";
+        EXPECT_EQ(RegisterServer(stripped, options), Registered) << fixture;
+        EXPECT_EQ(UnregisterServer(stripped, options), Unregistered) << fixture;
+        EXPECT_EQ(logged(), "register\nunregister\n") << fixture;
+    }
+    const QString program = home.filePath("program");
+    TestSupport::writeFile(program, withoutSectionHeaders(TestSupport::readFile(REG_PROGRAM)));
+    EXPECT_EQ(ElfFile::inspect(program).kind(), ElfFile::Kind::Executable);
+}
+
+TEST_F(ServerRegistrationTest, ABrokenDynamicSegmentIsReadWithinTheFile)
+{
+    // Every word of the program headers and of the dynamic segment in turn made huge, then
+    // small: each read stays inside the file (the sanitizers see any that does not) and nothing
+    // hangs. No entry runs from a file the checks refuse.
+    const QByteArray library = withoutSectionHeaders(TestSupport::readFile(REG_RETURNS));
+    ElfW(Ehdr) header;
+    std::memcpy(&header, library.constData(), sizeof header);
+    QList<qsizetype> words;
+    for (int i = 0; i < header.e_phnum; ++i) {
+        const qsizetype at = qsizetype(header.e_phoff) + i * qsizetype(sizeof(ElfW(Phdr)));
+        ElfW(Phdr) segment;
+        std::memcpy(&segment, library.constData() + at, sizeof segment);
+        for (qsizetype w = 8; w < qsizetype(sizeof segment); w += 8) {
+            words.append(at + w);
+        }
+        if (segment.p_type == PT_DYNAMIC) {
+            for (qsizetype w = 0; w < qsizetype(segment.p_filesz); w += 8) {
+                words.append(qsizetype(segment.p_offset) + w);
+            }
+        }
+    }
+    ASSERT_GT(words.size(), 20);
+    const QString broken = home.filePath("libBroken.so");
+    for (const qsizetype at : words) {
+        for (const quint64 value : {~quint64(0), quint64(0x7fffffff), quint64(1)}) {
+            QByteArray bytes = library;
+            std::memcpy(bytes.data() + at, &value, sizeof value);
+            TestSupport::writeFile(broken, bytes);
+            const ElfFile elf = ElfFile::inspect(broken);
+            EXPECT_NE(elf.kind(), ElfFile::Kind::NotLoadable) << "word at " << at;
+        }
+    }
+}
+
+TEST_F(ServerRegistrationTest, ALinkIsNeverLoaded)
+{
+    const QString link = home.filePath("libLink.so");
+    ASSERT_TRUE(QFile::link(REG_RETURNS, link));
+    EXPECT_EQ(RegisterServer(link, options), DoesNotLoad);
+    EXPECT_EQ(UnregisterServer(link, options), DoesNotLoad);
+    // The helper refuses one on its own as well, should a file turn into a link on the way.
+    EXPECT_EQ(QProcess::execute(REG_HELPER, {"register", link}), HelperDoesNotLoad);
+    EXPECT_EQ(logged(), "") << "no entry ran";
 }
 
 TEST_F(ServerRegistrationTest, AMissingHelperStartsNothing)

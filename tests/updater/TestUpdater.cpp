@@ -1,4 +1,5 @@
 #include "ClosedPort.h"
+#include "FolderWriter.h"
 #include "MsgBox.h"
 #include "ServerRegistration.h"
 #include "TestHttpServer.h"
@@ -15,6 +16,7 @@
 
 #include <csignal>
 #include <functional>
+#include <map>
 #include <sys/resource.h>
 
 namespace {
@@ -34,6 +36,7 @@ public:
     std::int32_t RegisterServer(const QString& Path) override
     {
         calls.push_back({"register", QFileInfo(Path).fileName(), TestSupport::readFile(Path)});
+        registered[calls.back().name] = calls.back().content;
         if (onCall) {
             onCall(calls.back());
         }
@@ -42,6 +45,7 @@ public:
     std::int32_t UnregisterServer(const QString& Path) override
     {
         calls.push_back({"unregister", QFileInfo(Path).fileName(), TestSupport::readFile(Path)});
+        registered.erase(calls.back().name);
         if (onCall) {
             onCall(calls.back());
         }
@@ -50,6 +54,8 @@ public:
 
     std::vector<Call> calls;
     std::function<void(const Call&)> onCall;
+    // What each name is registered with now: the content it had when it was registered.
+    std::map<QString, QByteArray> registered;
 };
 
 void PrintTo(const FakeRegistrar::Call& call, std::ostream* os)
@@ -124,17 +130,18 @@ protected:
         ASSERT_TRUE(stamp.setFileTime(serverTime, QFileDevice::FileModificationTime));
     }
 
-    bool run()
+    mVersion::Outcome runUpdater()
     {
         mVersion::Environment environment;
         environment.appPath = folder();
         environment.registrar = &registrar;
         environment.launch = [this](const QString& program) {
             launched << program;
-            return true;
+            return launchWorks;
         };
         return mVersion::Main(environment);
     }
+    bool run() { return runUpdater() == mVersion::Outcome::Started; }
 
     QStringList files() const { return QDir(folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
@@ -168,8 +175,16 @@ protected:
     QDateTime serverTime;
     FakeRegistrar registrar;
     QStringList launched;
+    bool launchWorks = true;
     std::vector<MsgBox::Request> messages;
 };
+
+QByteArray elf(const char* text)
+{
+    return QByteArray("\x7f"
+                      "ELF ") +
+           text;
+}
 
 TEST_F(UpdaterTest, AnUnchangedPackageIsOnlyAskedAboutAndTheTickerStarts)
 {
@@ -186,26 +201,29 @@ TEST_F(UpdaterTest, AnUnchangedPackageIsOnlyAskedAboutAndTheTickerStarts)
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(UpdaterTest, EachEntryIsUnregisteredReplacedAndRegisteredInPackageOrder)
+TEST_F(UpdaterTest, InstalledFilesAreAllUnregisteredThenReplacedThenAllRegisteredInPackageOrder)
 {
-    const QByteArray oldProgram = "\x7f"
-                                  "ELF old program";
-    const QByteArray newProgram = "\x7f"
-                                  "ELF new program";
-    const QByteArray library = "\x7f"
-                               "ELF library";
+    // Two installed files tell the order apart: per entry would be unregister desktop, register
+    // desktop, unregister libPopup.so ...; the batch order puts every file in place between the
+    // unregistrations and the registrations, so a failure on the way can put the old set back.
+    const QByteArray oldProgram = elf("old program");
+    const QByteArray newProgram = elf("new program");
+    const QByteArray oldLibrary = elf("old library");
+    const QByteArray newLibrary = elf("new library");
     TestSupport::writeFile(file("desktop"), oldProgram);
     QFile::setPermissions(file("desktop"), QFileDevice::Permissions(0x7755));
     TestSupport::writeFile(file("empty"), "");
-    servePackage({{"desktop", newProgram}, {"empty", "now written"}, {"libPopup.so", library}});
+    TestSupport::writeFile(file("libPopup.so"), oldLibrary);
+    servePackage({{"desktop", newProgram}, {"empty", "now written"}, {"libPopup.so", newLibrary}});
 
     EXPECT_TRUE(run());
     const std::vector<FakeRegistrar::Call> expected = {
         {"unregister", "desktop", oldProgram},
-        {"register", "desktop", newProgram},
         // An existing empty file is not unregistered; a new file neither.
+        {"unregister", "libPopup.so", oldLibrary},
+        {"register", "desktop", newProgram},
         {"register", "empty", "now written"},
-        {"register", "libPopup.so", library},
+        {"register", "libPopup.so", newLibrary},
     };
     EXPECT_EQ(registrar.calls, expected);
     EXPECT_EQ(files(), QStringList({"desktop", "desktop.ini", "desktop.zip", "empty", "libPopup.so"}))
@@ -222,6 +240,174 @@ TEST_F(UpdaterTest, EachEntryIsUnregisteredReplacedAndRegisteredInPackageOrder)
     EXPECT_EQ(server.count("GET", "/res/desktop.zip"), 1);
     EXPECT_TRUE(registrar.calls.empty());
     EXPECT_EQ(launched.size(), 2);
+}
+
+TEST_F(UpdaterTest, AnEntryThatDiffersOnlyInCaseReplacesTheInstalledFileUnderItsName)
+{
+    const struct
+    {
+        const char* name;
+        QStringList installed; // with old content
+        const char* entry;
+        QStringList after;    // the program files afterwards
+        const char* launched; // the name started
+    } cases[] = {
+        {"installed lower case", {"desktop"}, "Desktop", {"desktop"}, "desktop"},
+        {"installed mixed case", {"DeskTop"}, "desktop", {"DeskTop"}, "DeskTop"},
+        {"nothing installed", {}, "Desktop", {"Desktop"}, "Desktop"},
+    };
+    for (const auto& c : cases) {
+        for (const QString& name : files()) {
+            if (name != "desktop.ini") {
+                QFile::remove(file(name));
+            }
+        }
+        for (const QString& name : c.installed) {
+            TestSupport::writeFile(file(name), elf("old"));
+        }
+        servePackage({{c.entry, elf("new")}});
+        registrar.calls.clear();
+        launched.clear();
+
+        EXPECT_EQ(runUpdater(), mVersion::Outcome::Started) << c.name;
+        QStringList programs = files();
+        programs.removeAll("desktop.ini");
+        programs.removeAll("desktop.zip");
+        EXPECT_EQ(programs, c.after) << c.name;
+        EXPECT_EQ(TestSupport::readFile(file(c.after[0])), elf("new")) << c.name;
+        std::vector<FakeRegistrar::Call> expected;
+        if (!c.installed.isEmpty()) {
+            expected.push_back({"unregister", c.installed[0], elf("old")});
+        }
+        expected.push_back({"register", c.after[0], elf("new")});
+        EXPECT_EQ(registrar.calls, expected) << c.name;
+        EXPECT_EQ(launched, QStringList{file(c.launched)}) << c.name;
+    }
+
+    // A ticker that cannot be started is the updater's failure, not a quiet end.
+    launchWorks = false;
+    EXPECT_EQ(runUpdater(), mVersion::Outcome::NotStarted);
+}
+
+TEST_F(UpdaterTest, APackageLeftByAStoppedRunInTheServersMinuteIsUnpackedAgain)
+{
+    // A run stopped while unpacking leaves the whole package in the stamp's place, written in
+    // the very minute the server gives, and the program files partly old.
+    const QByteArray package = TestPackage::package({{"desktop", elf("new")}, {"libPopup.so", elf("new library")}});
+    server.serveFile("/res/desktop.zip", package, serverTime);
+    TestSupport::writeFile(file("desktop.zip"), package);
+    QFile stamp(file("desktop.zip"));
+    ASSERT_TRUE(stamp.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(stamp.setFileTime(serverTime.addSecs(30), QFileDevice::FileModificationTime));
+    stamp.close();
+    TestSupport::writeFile(file("desktop"), elf("new"));
+    TestSupport::writeFile(file("libPopup.so"), elf("old library"));
+
+    EXPECT_TRUE(run());
+    EXPECT_EQ(server.count("GET", "/res/desktop.zip"), 1);
+    EXPECT_EQ(TestSupport::readFile(file("libPopup.so")), elf("new library"));
+    EXPECT_EQ(TestSupport::readFile(file("desktop.zip")), QByteArray(1, '\0'));
+    EXPECT_EQ(registrar.registered["libPopup.so"], elf("new library"));
+}
+
+TEST_F(UpdaterTest, TheTemporaryFilesOfAStoppedRunAreRemoved)
+{
+    QDir().mkpath(file("images/sub"));
+    const QStringList leftovers = {".desktop.1x9kq2.part", ".libPopup.so.zzzzzzz.part", "images/.skin.png.0.part",
+                                   "images/sub/.a.b.c.part"};
+    const QStringList kept = {"notes.part", ".hidden", ".desktop.UPPER.part", "images/skin.png", ".x.part"};
+    for (const QString& name : leftovers + kept) {
+        TestSupport::writeFile(file(name), "x");
+    }
+    // Nothing is followed: a folder outside reached by a link keeps what looks like a leftover.
+    QTemporaryDir outside;
+    TestSupport::writeFile(outside.filePath(".other.abc.part"), "not ours");
+    ASSERT_TRUE(QFile::link(outside.path(), file("images/outside")));
+    servePackage({{"readme", "a"}});
+    writeStamp();
+
+    EXPECT_TRUE(run());
+    for (const QString& name : leftovers) {
+        EXPECT_FALSE(QFile::exists(file(name))) << name.toStdString();
+    }
+    for (const QString& name : kept) {
+        EXPECT_TRUE(QFile::exists(file(name))) << name.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(outside.filePath(".other.abc.part")));
+}
+
+TEST_F(UpdaterTest, ALinkAtAnInstalledFileIsNeitherUnregisteredNorFollowed)
+{
+    QTemporaryDir outside;
+    const QString library = outside.filePath("libOutside.so");
+    TestSupport::writeFile(library, elf("outside library"));
+    const QString stamp = outside.filePath("stamp");
+    TestSupport::writeFile(stamp, QByteArray(1, '\0'));
+    QFile stampFile(stamp);
+    ASSERT_TRUE(stampFile.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(stampFile.setFileTime(serverTime, QFileDevice::FileModificationTime));
+    stampFile.close();
+    ASSERT_TRUE(QFile::link(library, file("libPopup.so")));
+    // A stamp planted through a link must not make the package look current.
+    ASSERT_TRUE(QFile::link(stamp, file("desktop.zip")));
+    servePackage({{"libPopup.so", elf("new library")}});
+
+    EXPECT_TRUE(run());
+    EXPECT_EQ(server.count("GET", "/res/desktop.zip"), 1);
+    const std::vector<FakeRegistrar::Call> expected = {{"register", "libPopup.so", elf("new library")}};
+    EXPECT_EQ(registrar.calls, expected);
+    EXPECT_FALSE(QFileInfo(file("libPopup.so")).isSymLink());
+    EXPECT_EQ(TestSupport::readFile(library), elf("outside library"));
+    EXPECT_EQ(TestSupport::readFile(stamp), QByteArray(1, '\0'));
+    EXPECT_EQ(QFileInfo(stamp).lastModified(), serverTime);
+}
+
+TEST_F(UpdaterTest, ARenameThatFailsAtAnyStepLeavesTheOldSetWholeAndRegistered)
+{
+    const QStringList names = {"desktop", "fetchwell", "libPopup.so", "upkeeper"};
+    QList<TestPackage::File> package;
+    for (const QString& name : names) {
+        package.append(TestPackage::File{name.toUtf8(), elf("new ") + name.toUtf8()});
+    }
+    package.append(TestPackage::File{"images/skin.png", "new skin"});
+    servePackage(package);
+    // The renames of one run: the package, each file, the stamp.
+    const int renames = 1 + int(package.size()) + 1;
+    for (int failing = 1; failing <= renames; ++failing) {
+        QDir(file("images")).removeRecursively();
+        QFile::remove(file("desktop.zip"));
+        registrar.calls.clear();
+        registrar.registered.clear();
+        for (const QString& name : names) {
+            TestSupport::writeFile(file(name), elf("old ") + name.toUtf8());
+            registrar.registered[name] = elf("old ") + name.toUtf8();
+        }
+        int count = 0;
+        FolderWriter::setRenameCheck([&] { return ++count != failing; });
+        launched.clear();
+
+        EXPECT_TRUE(run()) << "failing rename " << failing;
+        FolderWriter::setRenameCheck({});
+        // Only the stamp's rename comes after the whole new set is in place.
+        const bool newSet = failing == renames;
+        for (const QString& name : names) {
+            const QByteArray expected = elf(newSet ? "new " : "old ") + name.toUtf8();
+            EXPECT_EQ(TestSupport::readFile(file(name)), expected) << name.toStdString() << " rename " << failing;
+            EXPECT_EQ(registrar.registered[name], expected) << name.toStdString() << " rename " << failing;
+        }
+        EXPECT_EQ(QFile::exists(file("images/skin.png")), newSet) << "rename " << failing;
+        QStringList left = files();
+        EXPECT_FALSE(left.join(" ").contains(".part")) << left.join(" ").toStdString();
+        EXPECT_EQ(launched, QStringList{file("desktop")}) << "rename " << failing;
+
+        // The next run is not stopped: it finds no current stamp and installs the new set.
+        EXPECT_TRUE(run());
+        for (const QString& name : names) {
+            EXPECT_EQ(TestSupport::readFile(file(name)), elf("new ") + name.toUtf8()) << "after rename " << failing;
+            EXPECT_EQ(registrar.registered[name], elf("new ") + name.toUtf8()) << "after rename " << failing;
+        }
+        EXPECT_EQ(TestSupport::readFile(file("desktop.zip")), QByteArray(1, '\0'));
+    }
 }
 
 TEST_F(UpdaterTest, AFileThatCannotBeReplacedIsRegisteredAgain)

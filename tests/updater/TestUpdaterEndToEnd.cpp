@@ -161,4 +161,26 @@ TEST_F(UpdaterEndToEnd, ReplacesTheProgramsReregistersThePopupLibraryAndStartsTh
     EXPECT_EQ(QFileInfo(folder + "/desktop").lastModified(), before);
 }
 
+TEST_F(UpdaterEndToEnd, AServedTickerNamedInAnotherCaseReplacesTheInstalledOneAndStarts)
+{
+    // The version names its ticker "Desktop"; "desktop" is installed. The new content goes in under
+    // the installed name, which is the one unregistered, registered and started.
+    ASSERT_TRUE(server);
+    server->stop();
+    const QString version = home.filePath("version");
+    ASSERT_TRUE(QFile::rename(version + "/desktop", version + "/Desktop"));
+    ASSERT_NO_FATAL_FAILURE(DemoTestServer::start(server, version));
+    DemoTestServer::listServer(folder, server->baseUrl());
+
+    const pid_t ticker = runUpdater();
+    ASSERT_GT(ticker, 0);
+    EXPECT_EQ(QDir(folder).entryList({"desktop"}, QDir::Files), QStringList{"desktop"});
+    EXPECT_TRUE(TestSupport::readFile(folder + "/desktop").endsWith(kMarker));
+    EXPECT_TRUE(QFileInfo(folder + "/desktop").isExecutable());
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return requested("getObjectsByModule") && requested("/resources/100.zip"); }, 60000))
+        << requests().join("\n").toStdString();
+    EXPECT_EQ(waitpid(ticker, nullptr, WNOHANG), 0) << "the ticker runs";
+}
+
 } // namespace

@@ -22,6 +22,10 @@
 #include <QLabel>
 #include <QRandomGenerator>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace Startup {
 
 bool Main(const QString& ProgramFolder, frmDesktop::Services Services)
@@ -103,18 +107,21 @@ bool Main(const QString& ProgramFolder, frmDesktop::Services Services)
 
 void MakeRunnable(const QString& Program)
 {
-    const QFileInfo info(Program);
-    if (!info.isFile() || info.size() == 0) {
+    // Opened without following a link: a link in the program's place points at a file not ours.
+    const int fd = ::open(QFile::encodeName(Program).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         return;
     }
-    QFileDevice::Permissions permissions = QFile::permissions(Program);
-    const QFileDevice::Permissions before = permissions;
-    permissions.setFlag(QFileDevice::ExeOwner, permissions.testFlag(QFileDevice::ReadOwner));
-    permissions.setFlag(QFileDevice::ExeGroup, permissions.testFlag(QFileDevice::ReadGroup));
-    permissions.setFlag(QFileDevice::ExeOther, permissions.testFlag(QFileDevice::ReadOther));
-    if (permissions != before) {
-        QFile::setPermissions(Program, permissions);
+    struct stat st
+    {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        const mode_t before = st.st_mode & 07777;
+        const mode_t after = (before & ~mode_t(0111)) | (before & 0444) >> 2;
+        if (after != before) {
+            ::fchmod(fd, after);
+        }
     }
+    ::close(fd);
 }
 
 QByteArray PlatformPlugins(const QByteArray& Requested, const QByteArray& WaylandDisplay)

@@ -17,8 +17,8 @@ constexpr int NoServerExitCode = 1;
 // window's; its worker objects also fetch the updater file.
 bool Main(const QString& ProgramFolder, frmDesktop::Services Services = {});
 
-// Gives a fetched program (a file that is there and not empty) the run permission wherever it
-// can be read; a file that already has it is left alone.
+// Gives a fetched program (a file that is there and not empty, not a link) the run permission
+// wherever it can be read; a file that already has it is left alone.
 void MakeRunnable(const QString& Program);
 
 // The platform plug-ins to ask for, given QT_QPA_PLATFORM and WAYLAND_DISPLAY; empty leaves Qt's

@@ -330,6 +330,15 @@ TEST(Startup, MakeRunnableAddsRunPermissionWhereTheFileCanBeRead)
     }
     Startup::MakeRunnable(dir.filePath("missing"));
     EXPECT_FALSE(QFile::exists(dir.filePath("missing")));
+
+    // A link in the program's place: the file it points to is not ours to change.
+    QTemporaryDir outside;
+    const QString victim = outside.filePath("victim");
+    TestSupport::writeFile(victim, "x");
+    ASSERT_TRUE(QFile::setPermissions(victim, P::ReadOwner | P::WriteOwner));
+    ASSERT_TRUE(QFile::link(victim, dir.filePath("upkeeper")));
+    Startup::MakeRunnable(dir.filePath("upkeeper"));
+    EXPECT_EQ(QFile::permissions(victim) & ~(P::ReadUser | P::WriteUser | P::ExeUser), P::ReadOwner | P::WriteOwner);
 }
 
 TEST(Startup, AsksForX11FirstAndFallsBackToWayland)

@@ -1,0 +1,196 @@
+// The updater program itself: its command line, and runs stopped with SIGKILL at chosen moments
+// (the test build holds it before a chosen rename) and run again.
+#include "TestHttpServer.h"
+#include "TestPackage.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+// The ticker stand-in the package installs: it notes that it ran, in its folder.
+const QByteArray kOldTicker = "#!/bin/sh\necho old >ran\n";
+const QByteArray kNewTicker = "#!/bin/sh\necho new >ran\n";
+
+class UpkeeperProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        QDir().mkpath(folder());
+        for (const char* program : {UPKEEPER, REGENTRY}) {
+            const QString copy = file(QFileInfo(program).fileName());
+            ASSERT_TRUE(QFile::copy(program, copy));
+            QFile::setPermissions(copy, QFile::permissions(program));
+        }
+        TestSupport::writeFile(file("desktop.ini"), "[DESKTOP]\n1URL=" + server.url().toUtf8() + "\n");
+        const std::string page =
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Parameters><Parameter Id=\"DK_PATH\">" +
+            server.url("/svc").toStdString() + "</Parameter><Parameter Id=\"DK_RESOURCES\">" +
+            server.url("/res").toStdString() + "</Parameter></Parameters>";
+        server.onGet("/desktop.asp",
+                     [page](const httplib::Request&, httplib::Response& res) { res.set_content(page, "text/xml"); });
+    }
+
+    QString folder() const { return home.filePath("program"); }
+    QString file(const QString& name) const { return QDir(folder()).filePath(name); }
+
+    // Every file below the program folder, by relative path.
+    QStringList allFiles() const
+    {
+        QStringList names;
+        QDirIterator it(folder(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            names << QDir(folder()).relativeFilePath(it.next());
+        }
+        names.sort();
+        return names;
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        // A run stopped with SIGKILL reports no leaks; one run to its end has none to report here.
+        env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        return env;
+    }
+
+    QTemporaryDir home;
+    TestHttpServer server;
+};
+
+struct ProgramRun
+{
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+ProgramRun runProgram(const QString& program, const QStringList& arguments, const QProcessEnvironment& env)
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(program, arguments);
+    ProgramRun run;
+    EXPECT_TRUE(process.waitForFinished(120000)) << program.toStdString();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << program.toStdString();
+    run.status = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+TEST_F(UpkeeperProgram, HelpIsPrintedWithoutADisplayAndAnUnknownOptionIsRefused)
+{
+    QProcessEnvironment bare = environment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        bare.remove(name);
+    }
+    const QStringList before = allFiles();
+    const struct
+    {
+        QString program;
+        QStringList arguments;
+        int status;
+        const char* usage; // printed on standard output with status 0, else on standard error
+    } cases[] = {
+        {file("upkeeper"), {"--help"}, 0, "Usage: upkeeper"},
+        {file("upkeeper"), {"-h"}, 0, "Usage: upkeeper"},
+        {file("upkeeper"), {"--bogus"}, 2, "Usage: upkeeper"},
+        {file("upkeeper"), {"--help", "extra"}, 2, "Usage: upkeeper"},
+        {REGSVR, {"--help"}, 0, "usage: regsvr"},
+        {REGSVR, {"--bogus"}, 2, "usage: regsvr"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = runProgram(c.program, c.arguments, bare);
+        const std::string what = c.arguments.join(' ').toStdString();
+        EXPECT_EQ(run.status, c.status) << what << run.err.toStdString();
+        EXPECT_TRUE((c.status == 0 ? run.out : run.err).contains(c.usage)) << what;
+        EXPECT_TRUE((c.status == 0 ? run.err : run.out).isEmpty()) << what;
+    }
+    EXPECT_TRUE(server.requests().empty()) << "no server was asked";
+    EXPECT_EQ(allFiles(), before) << "nothing in the folder was touched";
+}
+
+TEST_F(UpkeeperProgram, ARunStoppedAtAnyStepIsHealedByTheNext)
+{
+    const QList<TestPackage::File> package = {
+        {"desktop", kNewTicker},
+        {"fetchwell", QByteArray(200000, 'f')},
+        {"images/skin.png", QByteArray(100000, 's')},
+        {"libPopup.so", QByteArray(300000, 'p')},
+    };
+    // The package changed in this very minute, the minute the stopped run writes its files in.
+    server.serveFile("/res/desktop.zip", TestPackage::package(package),
+                     QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch()));
+    // The renames of one run: the package, each file, the stamp.
+    const int renames = 1 + int(package.size()) + 1;
+    for (int hold = 1; hold <= renames; ++hold) {
+        QDir(file("images")).removeRecursively();
+        for (const char* name : {"desktop.zip", "ran"}) {
+            QFile::remove(file(name));
+        }
+        for (const auto& [name, content] : package) {
+            if (!name.contains('/')) {
+                TestSupport::writeFile(file(QString::fromUtf8(name)),
+                                       name == "desktop" ? kOldTicker : QByteArray("old"));
+            }
+        }
+        QFile::setPermissions(file("desktop"), QFileDevice::Permissions(0x7755));
+
+        QProcessEnvironment env = environment();
+        env.insert("ODDMARK_UPKEEPER_HOLD_RENAME", QString::number(hold));
+        QProcess stopped;
+        stopped.setProcessEnvironment(env);
+        stopped.setProcessChannelMode(QProcess::MergedChannels);
+        stopped.start(file("upkeeper"), {});
+        QByteArray output;
+        const QByteArray holding = "holding before rename " + QByteArray::number(hold);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                output += stopped.readAll();
+                return output.contains(holding) || stopped.state() == QProcess::NotRunning;
+            },
+            60000))
+            << "hold " << hold;
+        std::string asked;
+        for (const auto& request : server.requests()) {
+            asked += request.method + " " + request.path + "\n";
+        }
+        ASSERT_TRUE(output.contains(holding)) << output.toStdString() << asked;
+        kill(pid_t(stopped.processId()), SIGKILL);
+        stopped.waitForFinished(30000);
+
+        const QStringList left = allFiles();
+        if (hold >= 2 && hold < renames) {
+            EXPECT_TRUE(left.join(' ').contains(".part"))
+                << "hold " << hold << ": the stopped unpack leaves temporaries";
+        }
+        EXPECT_FALSE(QFile::exists(file("ran"))) << "hold " << hold;
+
+        const ProgramRun again = runProgram(file("upkeeper"), {}, environment());
+        EXPECT_EQ(again.status, 0) << "hold " << hold << again.err.toStdString();
+        for (const auto& [name, content] : package) {
+            EXPECT_EQ(TestSupport::readFile(file(QString::fromUtf8(name))), content)
+                << name.toStdString() << " hold " << hold;
+        }
+        EXPECT_EQ(TestSupport::readFile(file("desktop.zip")), QByteArray(1, '\0')) << "hold " << hold;
+        EXPECT_FALSE(allFiles().join(' ').contains(".part")) << allFiles().join(' ').toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(file("ran")); }, 30000)) << "hold " << hold;
+        EXPECT_EQ(TestSupport::readFile(file("ran")), "new\n") << "hold " << hold;
+    }
+}
+
+} // namespace
