@@ -509,17 +509,22 @@ bool FolderWriter::placeStaged(bool sync, const std::function<void(qsizetype ind
         discardStaged(replaced.size());
         return false;
     }
+    // All are in place: the old files and any other case variants of the names go.
+    dir.reset(-1, false);
     for (std::size_t i = 0; i < m_staged.size(); ++i) {
         const Staged& staged = m_staged[i];
-        Fd done(reopen(staged.folder), true);
-        if (done.get() < 0) {
+        if (dir.get() < 0 || dirPath != staged.folder) {
+            dir.reset(reopen(staged.folder), true);
+            dirPath = staged.folder;
+        }
+        if (dir.get() < 0) {
             continue;
         }
         if (!replaced[i].backup.isEmpty()) {
-            ::unlinkat(done.get(), replaced[i].backup.constData(), 0);
+            ::unlinkat(dir.get(), replaced[i].backup.constData(), 0);
         }
-        for (const QByteArray& variant : caseVariants(staged.folder, done.get(), staged.name)) {
-            if (variant != staged.target && ::unlinkat(done.get(), variant.constData(), 0) == 0) {
+        for (const QByteArray& variant : caseVariants(staged.folder, dir.get(), staged.name)) {
+            if (variant != staged.target && ::unlinkat(dir.get(), variant.constData(), 0) == 0) {
                 noteRemoved(staged.folder, variant);
             }
         }
