@@ -46,6 +46,7 @@ struct Log
     QString rows;               // the objects served; a null text: the worker dies, no document comes
     QMap<int, QString> modules; // the objects served by module number, where given (else rows)
     int delayMs = 0;            // the answer comes this much later, as a slow server's does
+    int unanswered = 0;         // requests whose answer has not come yet
 };
 
 class Worker : public WebServiceWorker
@@ -60,7 +61,9 @@ public:
         m_log.requests << QStringList{m_caption, url, ns, method, arguments}.join(" ");
         const int module = arguments.section(u'~', 1).toInt();
         const QString rows = m_log.modules.value(module, m_log.rows);
-        QTimer::singleShot(m_log.delayMs, [form = m_form, caption = m_caption, rows] {
+        ++m_log.unanswered;
+        QTimer::singleShot(m_log.delayMs, [&log = m_log, form = m_form, caption = m_caption, rows] {
+            --log.unanswered;
             if (!form) {
                 return;
             }

@@ -12,6 +12,7 @@
 #include "TickerClicks.h"
 #include "TickerWindows.h"
 #include "TrayMenu.h"
+#include "WaitLoop.h"
 #include "WindowsFixture.h"
 #include "frmBar.h"
 #include "frmBrowser.h"
@@ -227,7 +228,7 @@ public:
     }
     // A double-click as the window system sends it (the presses 80 ms apart by their time stamps);
     // its second half comes while the first press's handler may still wait.
-    static void doubleClick(QWidget* window, QPoint at)
+    void doubleClick(QWidget* window, QPoint at)
     {
         hover(window, at);
         const QPointer<QWindow> handle = window->windowHandle();
@@ -239,7 +240,9 @@ public:
                 qt_handleMouseEvent(handle, at, global, state, Qt::LeftButton, type, {}, time);
             }
         };
-        QTimer::singleShot(kLateMs / 3, [send, first] {
+        ++secondHalves;
+        QTimer::singleShot(kLateMs / 3, [this, send, first] {
+            --secondHalves;
             send(Qt::LeftButton, QEvent::MouseButtonPress, first + 80);
             send(Qt::NoButton, QEvent::MouseButtonRelease, first + 81);
         });
@@ -247,8 +250,14 @@ public:
         send(Qt::NoButton, QEvent::MouseButtonRelease, first + 1);
     }
 
-    // Lets the late answers and the windows' deletions come.
-    static void settle() { QTest::qWait(kLateMs * 3); }
+    // Lets the late answers, the second halves of double-clicks and the windows' deletions come.
+    void settle()
+    {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [this] { return modules.unanswered == 0 && secondHalves == 0 && WaitLoop::depth() == 0; }, 20000));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
 
     frmBrowser* openBrowser(QPoint tab)
     {
@@ -271,6 +280,7 @@ public:
     std::function<void()> onPreferences;
     QStringList preferences;
     int ends = 0;
+    int secondHalves = 0; // double-clicks whose second half has not come yet
 };
 
 TEST_F(InputWhileWaitingTest, ASecondPressWhileTheBoardLoadsGivesOneBoardBuiltFromTheAnswer)
@@ -325,12 +335,12 @@ TEST_F(InputWhileWaitingTest, ADoubleClickOnAHotSpotActsOnce)
     const auto onTicker = [](InputWhileWaitingTest& t) -> QWidget* { return t.ticker.get(); };
     const auto onBoard = [](InputWhileWaitingTest& t) -> QWidget* {
         press(t.ticker.get(), kBoardButton);
-        settle();
+        t.settle();
         return gBarForm.data();
     };
     const auto onBrowser = [](InputWhileWaitingTest& t) -> QWidget* {
         QWidget* browser = t.openBrowser(kTab105);
-        settle();
+        t.settle();
         return browser;
     };
     const auto game = [](InputWhileWaitingTest& t) {
