@@ -8,6 +8,7 @@
 #include <QLibrary>
 
 #include <cstdio>
+#include <memory>
 #include <utility>
 
 namespace SoundPlayer {
@@ -21,10 +22,11 @@ Player& installed()
 struct Backend
 {
     QString path;
-    bool tried = false;
-    QLibrary* library = nullptr; // kept loaded for the rest of the run
+    // Loaded only while a device plays: kept from the first sound played for the rest of the run.
+    std::unique_ptr<QLibrary> library;
     HaveDeviceFunction haveDevice = nullptr;
     PlayFunction play = nullptr;
+    bool saidOff = false; // "sounds are off" said since sounds last were on
 };
 
 Backend& backend()
@@ -33,29 +35,37 @@ Backend& backend()
     return b;
 }
 
-// Loads the plug-in on the first sound; says once, in plain words, when sounds are off.
+// Loads the plug-in and keeps it when it finds a device. Without one it goes again at once: all
+// it made is the look at the devices, which its audio library takes along as it unloads.
+bool loadWithDevice(Backend& b)
+{
+    if (!QFileInfo::exists(libraryPath())) {
+        return false;
+    }
+    auto library = std::make_unique<QLibrary>(libraryPath());
+    const auto haveDevice = reinterpret_cast<HaveDeviceFunction>(library->resolve(kHaveDeviceSymbol));
+    const auto play = reinterpret_cast<PlayFunction>(library->resolve(kPlaySymbol));
+    if (!haveDevice || !play || !haveDevice()) {
+        library->unload();
+        return false;
+    }
+    b.library = std::move(library);
+    b.haveDevice = haveDevice;
+    b.play = play;
+    return true;
+}
+
+// One look for a device a sound: the plug-in is tried again while none was found, as one may
+// appear. Says once, in plain words, when sounds are off, and again only after they were on.
 bool haveAudioDevice()
 {
     Backend& b = backend();
-    if (!b.tried) {
-        b.tried = true;
-        if (QFileInfo::exists(libraryPath())) {
-            delete b.library; // an earlier place that did not load
-            b.library = new QLibrary(libraryPath());
-            b.haveDevice = reinterpret_cast<HaveDeviceFunction>(b.library->resolve(kHaveDeviceSymbol));
-            b.play = reinterpret_cast<PlayFunction>(b.library->resolve(kPlaySymbol));
-            if (!b.haveDevice || !b.play) {
-                b.haveDevice = nullptr;
-                b.play = nullptr;
-            }
-        }
-        const bool any = b.haveDevice && b.haveDevice();
-        if (!any) {
-            std::fprintf(stderr, "desktop: no audio device found, so sounds are off\n");
-        }
-        return any;
+    const bool any = b.library ? b.haveDevice() : loadWithDevice(b);
+    if (!any && !b.saidOff) {
+        std::fprintf(stderr, "desktop: no audio device found, so sounds are off\n");
     }
-    return b.haveDevice && b.haveDevice();
+    b.saidOff = !any;
+    return any;
 }
 
 void playFile(const QString& path)
@@ -68,11 +78,7 @@ void playFile(const QString& path)
 
 void setLibraryPath(const QString& path)
 {
-    Backend& b = backend();
-    b.path = path;
-    if (!b.play) {
-        b.tried = false;
-    }
+    backend().path = path;
 }
 
 QString libraryPath()
@@ -83,7 +89,7 @@ QString libraryPath()
 
 bool loaded()
 {
-    return backend().play != nullptr;
+    return backend().library != nullptr;
 }
 
 void setPlayer(Player player)

@@ -7,6 +7,7 @@
 // Plays a .wav file asynchronously, one sound at a time; a missing file plays nothing. Tests
 // replace the player. The audio stack lives in a plug-in library loaded with the first sound
 // played, so the ticker carries none while it only scrolls; without the plug-in sounds are off.
+// Where it finds no audio device it is unloaded again, and the next sound looks once more.
 namespace SoundPlayer {
 
 // The plug-in's file name, beside the programs, and the entries it exports (C linkage).
@@ -17,10 +18,10 @@ using PlayFunction = void (*)(const QString& path);
 inline constexpr char kPlaySymbol[] = "oddmarkPlaySound";
 
 // Where the plug-in is looked for; empty: beside the program. A new place is tried with the next
-// sound when the plug-in is not loaded yet.
+// sound while the plug-in is not loaded.
 void setLibraryPath(const QString& path);
 QString libraryPath();
-// True once the plug-in has been loaded in this process.
+// True once a sound played through the plug-in: it then stays loaded for the rest of the run.
 bool loaded();
 
 using Player = std::function<void(const QString& path)>;

@@ -1,5 +1,7 @@
 // The sound plug-in: Qt Multimedia behind the sound player. The ticker loads this library with the
-// first sound it plays, so it carries no audio stack while it only scrolls.
+// first sound it plays, so it carries no audio stack while it only scrolls. Without a device the
+// ticker unloads it again: the look at the devices leaves nothing outside it (no object, message
+// handler or registered type) that would outlive it.
 #include <QAudioDevice>
 #include <QCoreApplication>
 #include <QMediaDevices>

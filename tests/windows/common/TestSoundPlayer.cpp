@@ -2,20 +2,22 @@
 #include "TestSupport.h"
 
 #include <QFile>
+#include <QLibrary>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-bool audioStackMapped()
+bool mapped(const char* library)
 {
     QFile maps("/proc/self/maps");
-    if (!maps.open(QIODevice::ReadOnly)) {
-        return true;
-    }
-    const QByteArray text = maps.readAll();
-    return text.contains("libQt6Multimedia") || text.contains("libpulse") || text.contains("libQt6Network");
+    return !maps.open(QIODevice::ReadOnly) || maps.readAll().contains(library);
+}
+
+bool audioStackMapped()
+{
+    return mapped("libQt6Multimedia") || mapped("libpulse") || mapped("libQt6Network");
 }
 
 // A short silent mono sound.
@@ -34,7 +36,8 @@ QByteArray silentWave()
 }
 
 // The audio stack stays out of the process until a sound is played, and without the plug-in
-// sounds are off with a plain message. One process: the plug-in, once loaded, stays.
+// sounds are off with a plain message. Where the real plug-in finds no device (a machine without
+// sound, as CI's) it goes again with its audio library; with a device it stays.
 TEST(SoundPlayer, LoadsTheAudioStackWithTheFirstSoundPlayed)
 {
     QTemporaryDir dir;
@@ -51,15 +54,32 @@ TEST(SoundPlayer, LoadsTheAudioStackWithTheFirstSoundPlayed)
     testing::internal::CaptureStderr();
     SoundPlayer::play(sound);
     SoundPlayer::play(sound);
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said, "desktop: no audio device found, so sounds are off\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "desktop: no audio device found, so sounds are off\n");
     EXPECT_FALSE(SoundPlayer::loaded());
     EXPECT_FALSE(audioStackMapped());
 
     SoundPlayer::setLibraryPath(QStringLiteral(SOUND_PLUGIN));
+    testing::internal::CaptureStderr();
     SoundPlayer::play(sound);
-    EXPECT_TRUE(SoundPlayer::loaded());
-    EXPECT_TRUE(audioStackMapped());
+    const std::string said = testing::internal::GetCapturedStderr();
+    const bool kept = SoundPlayer::loaded();
+    const bool pluginMapped = mapped("libOddmarkSound");
+    const bool multimediaMapped = mapped("libQt6Multimedia");
+
+    // Whether this machine has a device, asked of the plug-in itself.
+    QLibrary plugin(QStringLiteral(SOUND_PLUGIN));
+    const auto haveDevice =
+        reinterpret_cast<SoundPlayer::HaveDeviceFunction>(plugin.resolve(SoundPlayer::kHaveDeviceSymbol));
+    ASSERT_NE(haveDevice, nullptr);
+    const bool device = haveDevice();
+    EXPECT_EQ(kept, device);
+    EXPECT_EQ(pluginMapped, device);
+    // Qt Multimedia goes with the plug-in; the sound server's client library is never unloaded
+    // once loaded, so it is not looked at.
+    EXPECT_EQ(multimediaMapped, device);
+    if (!device) {
+        EXPECT_EQ(said, ""); // still off: said once already
+    }
 }
 
 } // namespace
