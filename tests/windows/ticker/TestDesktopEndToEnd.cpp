@@ -114,13 +114,19 @@ protected:
     QStringList requests() { return server->requestLog(); }
     qsizetype count(const QString& text) { return requests().filter(text).size(); }
 
-    // Starts the installed ticker and waits until it has asked for its messages and settled.
-    void startTicker()
+    // Starts the installed ticker.
+    void launch()
     {
         desktop.setProcessEnvironment(environment());
         desktop.setProcessChannelMode(QProcess::ForwardedChannels);
         desktop.start(folder + "/desktop", {});
         ASSERT_TRUE(desktop.waitForStarted(10000));
+    }
+
+    // Starts the installed ticker and waits until it has asked for its messages and settled.
+    void startTicker()
+    {
+        ASSERT_NO_FATAL_FAILURE(launch());
         ASSERT_TRUE(QTest::qWaitFor([&] { return count("getMessagesNew") > 0; }, 60000))
             << requests().join("\n").toStdString();
         QTest::qWait(1500);
@@ -132,10 +138,12 @@ protected:
         const QString shots = QStringLiteral(ODDMARK_BUILD_DIR) + "/screenshots";
         QDir().mkpath(shots);
         const QString file = shots + "/" + name + ".png";
+        QFile::remove(file); // an earlier run's picture is no stand-in for a failed grab
         QProcess grab;
         grab.setProcessEnvironment(environment());
         grab.start(ODDMARK_SCREENSHOT, {file});
         EXPECT_TRUE(grab.waitForFinished(20000));
+        EXPECT_EQ(grab.exitCode(), 0);
         return QImage(file).convertToFormat(QImage::Format_RGB32);
     }
 
@@ -150,6 +158,21 @@ protected:
         return env;
     }
 
+    // Runs xdotool, then gives the ticker a moment to take the event.
+    static void xdotool(const QStringList& args)
+    {
+        QProcess::execute("xdotool", args);
+        QTest::qWait(300);
+    }
+
+    // Pointer to the spot, a nudge for the hover, then a click of the left button.
+    static void click(QPoint p)
+    {
+        xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
+        xdotool({"mousemove", QString::number(p.x() + 1), QString::number(p.y())});
+        xdotool({"click", "1"});
+    }
+
     QTemporaryDir home;
     QString folder;
     qint64 updaterSize = 0;
@@ -159,10 +182,7 @@ protected:
 
 TEST_F(DesktopEndToEnd, StartsUpAndShowsTheSkinnedTickerAtTheTopRight)
 {
-    desktop.setProcessEnvironment(environment());
-    desktop.setProcessChannelMode(QProcess::ForwardedChannels);
-    desktop.start(folder + "/desktop", {});
-    ASSERT_TRUE(desktop.waitForStarted(10000));
+    ASSERT_NO_FATAL_FAILURE(launch());
 
     // The served upkeeper.exe becomes the folder's upkeeper, with its run permission.
     const QString updater = folder + "/upkeeper";
@@ -196,22 +216,15 @@ TEST_F(DesktopEndToEnd, StartsUpAndShowsTheSkinnedTickerAtTheTopRight)
 
     // Let the window paint, then look at the screen.
     QTest::qWait(1500);
-    QDir().mkpath(QStringLiteral(ODDMARK_BUILD_DIR) + "/screenshots");
-    const QString shot = QStringLiteral(ODDMARK_BUILD_DIR) + "/screenshots/desktop-start-up.png";
-    QProcess grab;
-    grab.setProcessEnvironment(environment());
-    grab.start(ODDMARK_SCREENSHOT, {shot});
-    ASSERT_TRUE(grab.waitForFinished(20000));
-    ASSERT_EQ(grab.exitCode(), 0);
-    const QImage screen = QImage(shot).convertToFormat(QImage::Format_RGB32);
+    const QImage screen = screenshot("desktop-start-up");
     const QImage skin = QImage(folder + "/images/ticker.bmp").convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(screen.isNull());
     ASSERT_FALSE(skin.isNull());
     const auto [same, holes] = skinMatch(screen, skin, QPoint(screen.width() - skin.width(), 0));
     // The marquee lines and labels cover part of the skin; the rest shows in place, and the
     // key colour is cut away.
-    EXPECT_GT(same, 0.5) << "screenshot: " << shot.toStdString();
-    EXPECT_LT(holes, 0.1) << "screenshot: " << shot.toStdString();
+    EXPECT_GT(same, 0.5) << "screenshots/desktop-start-up.png";
+    EXPECT_LT(holes, 0.1) << "screenshots/desktop-start-up.png";
 }
 
 // Share of the pixels of the skin's rectangle `part` that the screen shows in place, the skin's
@@ -299,17 +312,9 @@ TEST_F(DesktopEndToEnd, PointerClicksOpenAndCloseTheWindowsFlipTheSoundAndEndThe
     const QRect tickerTop(0, 0, ticker.width(), 30);
     ASSERT_GT(partMatch(start, ticker, origin, tickerTop), 0.5);
 
-    // Pointer to the spot, a moment for the hover, then a click of the left button.
-    const auto click = [&](QPoint at) {
-        const QPoint p = origin + at;
-        QProcess::execute("xdotool", {"mousemove", QString::number(p.x()), QString::number(p.y())});
-        QTest::qWait(300);
-        QProcess::execute("xdotool", {"mousemove", QString::number(p.x() + 1), QString::number(p.y())});
-        QTest::qWait(300);
-        QProcess::execute("xdotool", {"click", "1"});
-    };
-    const QPoint linesTab(240 + 42, 14), boardButton(712 + 11, 14), backButton(152 + 58, 14), closeButton(790 + 11, 14),
-        soundButton(14 + 8, 82 + 8);
+    const QPoint linesTab = origin + QPoint(240 + 42, 14), boardButton = origin + QPoint(712 + 11, 14),
+                 backButton = origin + QPoint(152 + 58, 14), closeButton = origin + QPoint(790 + 11, 14),
+                 soundButton = origin + QPoint(14 + 8, 82 + 8);
     // Where the browser window slides out: at the ticker's left, 200 twips above its lower edge.
     const QPoint browserAt = origin + QPoint(0, (ticker.height() * 15 - 200) / 15);
     const QRect browserTop(0, 0, browser.width(), 40);
@@ -355,7 +360,8 @@ TEST_F(DesktopEndToEnd, PointerClicksOpenAndCloseTheWindowsFlipTheSoundAndEndThe
     screenshot("6-sound");
 
     click(closeButton);
-    ASSERT_TRUE(desktop.waitForFinished(15000));
+    // The ticker may have ended during the click's pause already; waitForFinished is false then.
+    ASSERT_TRUE(desktop.state() == QProcess::NotRunning || desktop.waitForFinished(15000));
     EXPECT_EQ(desktop.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(desktop.exitCode(), 0);
     EXPECT_FALSE(programRuns(folder + "/desktop"));
@@ -379,15 +385,6 @@ TEST_F(DesktopEndToEnd, ThePreferencesButtonOpensTheDialogWhoseApplyReachesTheSe
     const QImage ticker = QImage(folder + "/images/ticker.bmp").convertToFormat(QImage::Format_RGB32);
     const QPoint origin(before.width() - ticker.width(), 0);
     const QPoint dialog((before.width() - 481) / 2, (before.height() - 398) / 2);
-    const auto xdotool = [](const QStringList& args) {
-        QProcess::execute("xdotool", args);
-        QTest::qWait(300);
-    };
-    const auto click = [&](QPoint p) {
-        xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
-        xdotool({"mousemove", QString::number(p.x() + 1), QString::number(p.y())});
-        xdotool({"click", "1"});
-    };
     const auto type = [&](QPoint box, const QString& text) {
         click(dialog + box);
         xdotool({"type", "--delay", "20", text});
@@ -475,15 +472,6 @@ TEST_F(DesktopEndToEnd, OnlyTheTickerIsATaskAndItsBoxesAndListsReachTheScreen)
     const QSize screen = x.screenSize();
     const QRect ticker(QPoint(screen.width() - tickerSkin.width(), 0), tickerSkin.size());
     const QRect dialog(QPoint((screen.width() - 481) / 2, (screen.height() - 398) / 2), QSize(481, 398));
-    const auto xdotool = [](const QStringList& args) {
-        QProcess::execute("xdotool", args);
-        QTest::qWait(300);
-    };
-    const auto click = [&](QPoint p) {
-        xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
-        xdotool({"mousemove", QString::number(p.x() + 1), QString::number(p.y())});
-        xdotool({"click", "1"});
-    };
     const auto windowAt = [&](const QRect& place) -> std::optional<XDisplay::Window> {
         for (const auto& w : x.topLevels()) {
             if (w.geometry == place) {
