@@ -6,7 +6,8 @@ namespace {
 
 // The comparison's reading of its screen grabs, run in the script's own Python: how far a row
 // moved, and whether the shifts seen are steps of the speed it names. A shift of two ticks
-// between grabs is a whole number of steps; 2 px a tick is not 3.
+// between grabs is a whole number of steps; 2 px a tick is not 3. A label fading above the line
+// changes a narrow span that moved nowhere.
 constexpr char kProbe[] = R"(
 import importlib.machinery, random, sys
 c = importlib.machinery.SourceFileLoader("compare", sys.argv[1]).load_module()
@@ -16,6 +17,9 @@ still = bytes(4 * 300)
 for k in (1, 2, 3, 6):
     print("shift", k, c.shift_left([still, row], [still, row[4 * k:] + bytes(4 * k)]))
 print("shift none", c.shift_left([still, row], [still, row]))
+label = bytes(4 * 100) + bytes(random.randrange(256) for _ in range(4 * 25)) + bytes(4 * 175)
+faded = bytes(4 * 100) + bytes(random.randrange(256) for _ in range(4 * 25)) + bytes(4 * 175)
+print("shift under a fade", c.shift_left([label, row], [faded, row[12:] + bytes(12)]))
 for shifts in ([3, 3, 6, 3], [3], [2, 2, 4], [6, 6], [3, 4], []):
     print("steps", shifts, c.step_mismatch(shifts, 3) is None)
 )";
@@ -32,6 +36,7 @@ TEST(CompareTickersScript, ReadsTheStepFromTheGrabs)
                                                             "shift 3 3\n"
                                                             "shift 6 6\n"
                                                             "shift none None\n"
+                                                            "shift under a fade 3\n"
                                                             "steps [3, 3, 6, 3] True\n"
                                                             "steps [3] True\n"
                                                             "steps [2, 2, 4] False\n"
