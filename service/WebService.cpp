@@ -100,8 +100,9 @@ bool callService(const char* method, const QList<NameValuePair>& args)
     return CallWebService(serviceEndPoint(), serviceNamespace(), QLatin1String(method), args).has_value();
 }
 
-// The program's version as major.minor.revision, each without leading zeros.
-QString programVersion()
+} // namespace
+
+QString ProgramVersion()
 {
     const QVersionNumber version = QVersionNumber::fromString(QLatin1String(ODDMARK_VERSION));
     return QStringLiteral("%1.%2.%3")
@@ -109,8 +110,6 @@ QString programVersion()
         .arg(version.minorVersion())
         .arg(version.microVersion());
 }
-
-} // namespace
 
 QByteArray SoapEnvelope(const QString& Namespace, const QString& Method, const QList<NameValuePair>& Args)
 {
@@ -225,7 +224,7 @@ bool CallSignup()
     return callService("Signup", {
                                      {QStringLiteral("pSerial"), gVolumeSerial},
                                      {QStringLiteral("pAddress"), gMachineID},
-                                     {QStringLiteral("pVersion"), programVersion()},
+                                     {QStringLiteral("pVersion"), ProgramVersion()},
                                  });
 }
 

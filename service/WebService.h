@@ -57,6 +57,9 @@ std::optional<XmlDocument> SoapResultDocument(const SoapAnswer& Answer, bool Fau
 std::optional<XmlDocument> CallWebService(const QString& EndPoint, const QString& Namespace, const QString& Method,
                                           const QList<NameValuePair>& Args);
 
+// The program's version as the services are told it: major.minor.revision, each without leading zeros.
+QString ProgramVersion();
+
 // The in-process service calls at DK_PATH + "/Common.asmx", namespace DK_WS + "/Common".
 // Each returns True when the service answered with a document.
 bool CallSignup();

@@ -12,14 +12,12 @@
 #include "ShellOpen.h"
 #include "SoundPlayer.h"
 #include "StartupSettings.h"
-#include "Version.h"
 #include "WaitLoop.h"
 #include "WebService.h"
 #include "WebServiceWorker.h"
 #include "mMain.h"
 
 #include <QScopeGuard>
-#include <QVersionNumber>
 
 #include <algorithm>
 #include <cmath>
@@ -52,15 +50,6 @@ int16_t speedSetting(const QString& key)
 bool switchOn(const QString& section, const QString& key)
 {
     return Conversions::truthValue(ReadSetting(section, key, 1)).value_or(true);
-}
-
-QString programVersion()
-{
-    const QVersionNumber version = QVersionNumber::fromString(QLatin1String(ODDMARK_VERSION));
-    return QStringLiteral("%1.%2.%3")
-        .arg(version.majorVersion())
-        .arg(version.minorVersion())
-        .arg(version.microVersion());
 }
 
 // The tray knows icons 0 (none) to 3; anything else shows none.
@@ -155,7 +144,7 @@ void MessagesCycle::refresh()
     }
     request(QStringLiteral("Messages"), QStringLiteral("getMessagesNew"),
             QStringLiteral("pMac~") + gMachineID + QStringLiteral("|pSerial~") + gVolumeSerial +
-                QStringLiteral("|pVersion~") + programVersion());
+                QStringLiteral("|pVersion~") + ProgramVersion());
     request(QStringLiteral("News"), QStringLiteral("getNewsHeadLines"), QString());
     // Built only now: the messages answer may have given the machine a new ID.
     request(QStringLiteral("Promos"), QStringLiteral("getPromotionTitles"), QStringLiteral("pMac~") + gMachineID);
