@@ -220,13 +220,8 @@ void frmBar::hoverPictureMouseDown(ImageControl* picture, Qt::MouseButton button
     const QPointer<frmBar> self(this);
     const QPointer<ImageControl> pressed(picture);
     Form_MouseDown(button);
-    if (!self) {
-        return;
-    }
-    for (int k = picOver.UBound(); pressed && k >= 1; --k) {
-        if (picOver.at(k) == pressed) {
-            picOver.Unload(k);
-        }
+    if (self) {
+        unloadHoverPicture(pressed);
     }
 }
 

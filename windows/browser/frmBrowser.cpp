@@ -153,13 +153,8 @@ void frmBrowser::hoverPictureMouseDown(ImageControl* picture, Qt::MouseButton bu
     const QPointer<frmBrowser> self(this);
     const QPointer<ImageControl> pressed(picture);
     Form_MouseDown(button);
-    if (!self) {
-        return;
-    }
-    for (int k = picOver.UBound(); pressed && k >= 1; --k) {
-        if (picOver.at(k) == pressed) {
-            picOver.Unload(k);
-        }
+    if (self) {
+        unloadHoverPicture(pressed);
     }
 }
 

@@ -131,6 +131,15 @@ void SkinnedForm::releaseHotSpots()
 
 void SkinnedForm::hoverPictureMouseDown(ImageControl*, Qt::MouseButton) {}
 
+void SkinnedForm::unloadHoverPicture(const ImageControl* picture)
+{
+    for (int k = picOver.UBound(); picture && k >= 1; --k) {
+        if (picOver.at(k) == picture) {
+            picOver.Unload(k);
+        }
+    }
+}
+
 void SkinnedForm::mouseMoveEvent(QMouseEvent* event)
 {
     Form_MouseMove(event->position().toPoint());

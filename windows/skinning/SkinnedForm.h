@@ -75,6 +75,10 @@ public:
     // pictures go and the sound button shows its plain picture again.
     void hoverReset();
 
+    // Unloads a pressed hover picture once its press is handled; a null one (the press unloaded
+    // it already) is nothing.
+    void unloadHoverPicture(const ImageControl* picture);
+
     // The parent id that the window's Tag names, by this window's rule for the key.
     int32_t parentFromTag() const;
 

@@ -280,13 +280,7 @@ void TickerClicks::picOver_MouseDown(ImageControl* picture, Qt::MouseButton Butt
     if (pressedLook && !m_desktop.Browser()) {
         clearPressedTab();
     }
-    if (pressed) {
-        for (int k = m_desktop.picOver.UBound(); k >= 1; --k) {
-            if (m_desktop.picOver.at(k) == pressed) {
-                m_desktop.picOver.Unload(k);
-            }
-        }
-    }
+    m_desktop.unloadHoverPicture(pressed);
 }
 
 void TickerClicks::picImage_MouseDown()
