@@ -1,4 +1,5 @@
 #include "ClosedPort.h"
+#include "SentSoapCall.h"
 #include "TestHttpServer.h"
 #include "TransferEngines.h"
 #include "TransferLimits.h"
@@ -27,29 +28,6 @@ const std::string kFault = kEnvelopeStart +
                            "<soap:Fault><faultcode>soap:Server</faultcode><faultstring>Server was unable to process "
                            "request.</faultstring></soap:Fault>" +
                            kEnvelopeEnd;
-
-// The names and texts of the method element's children, in order.
-std::vector<std::pair<QString, QString>> argumentsOf(const std::string& body, QString* method, QString* xmlns)
-{
-    XmlDocument doc;
-    EXPECT_TRUE(doc.loadXML(QByteArray::fromStdString(body)));
-    XmlNode envelope = doc.firstChild();
-    while (envelope && !envelope.nodeName().endsWith("Envelope")) {
-        envelope = envelope.nextSibling();
-    }
-    const XmlNode element = envelope.firstChild().firstChild();
-    *method = element.nodeName();
-    for (const XmlNode& a : element.attributes()) {
-        if (a.nodeName() == "xmlns") {
-            *xmlns = a.nodeValue();
-        }
-    }
-    std::vector<std::pair<QString, QString>> args;
-    for (const XmlNode& child : element.childNodes()) {
-        args.push_back({child.nodeName(), child.text()});
-    }
-    return args;
-}
 
 class WebServiceTest : public TransferEngines::Over<>
 {
@@ -136,10 +114,10 @@ TEST_P(WebServiceTest, EachCallSendsItsArgumentsInOrderWithValuesEscaped)
         EXPECT_TRUE(c.call()) << c.method.toStdString();
         ASSERT_EQ(server.requests().size(), 1u);
         const TestHttpServer::Request request = server.requests().front();
-        QString method, xmlns;
-        EXPECT_EQ(argumentsOf(request.body, &method, &xmlns), c.arguments) << request.body;
-        EXPECT_EQ(method, c.method);
-        EXPECT_EQ(xmlns, "http://ws.example/Common");
+        const SentSoapCall sent = sentSoapCall(request.body);
+        EXPECT_EQ(sent.args, c.arguments) << request.body;
+        EXPECT_EQ(sent.method, c.method);
+        EXPECT_EQ(sent.xmlns, "http://ws.example/Common");
         EXPECT_EQ(request.header("SOAPAction"), "\"http://ws.example/Common/" + c.method.toStdString() + "\"");
         EXPECT_NE(request.body.find(c.escaped), std::string::npos) << request.body;
     }

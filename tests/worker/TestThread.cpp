@@ -1,5 +1,6 @@
 #include "ClosedPort.h"
 #include "RegistryHandler.h"
+#include "SentSoapCall.h"
 #include "TestHttpServer.h"
 #include "TestPackage.h"
 #include "TestSupport.h"
@@ -25,29 +26,6 @@ const std::string kFault = kEnvelopeStart +
                            "request.</faultstring></soap:Fault>" +
                            kEnvelopeEnd;
 const QString kInternet = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
-
-// The method element of a posted envelope: its name and its children's names and texts.
-struct SentCall
-{
-    QString method;
-    std::vector<std::pair<QString, QString>> args;
-};
-
-SentCall sentCall(const std::string& body)
-{
-    XmlDocument doc;
-    EXPECT_TRUE(doc.loadXML(QByteArray::fromStdString(body)));
-    XmlNode envelope = doc.firstChild();
-    while (envelope && !envelope.nodeName().endsWith("Envelope")) {
-        envelope = envelope.nextSibling();
-    }
-    const XmlNode element = envelope.firstChild().firstChild();
-    SentCall call{element.nodeName(), {}};
-    for (const XmlNode& child : element.childNodes()) {
-        call.args.push_back({child.nodeName(), child.text()});
-    }
-    return call;
-}
 
 class ThreadTest : public ::testing::Test
 {
@@ -123,7 +101,7 @@ TEST_F(ThreadTest, ArgumentStrings)
         EXPECT_EQ(window.calls[0].args[0].isNull(), !c.sent);
         ASSERT_EQ(posts(), c.sent ? 1 : 0);
         if (c.sent) {
-            const SentCall sent = sentCall(server.requests().back().body);
+            const SentSoapCall sent = sentSoapCall(server.requests().back().body);
             EXPECT_EQ(sent.method, "getBoard");
             EXPECT_EQ(sent.args, c.children);
         }
@@ -179,7 +157,7 @@ TEST_F(ThreadTest, SecondRequestBeforeTheTimerReplacesTheFirst)
     QTest::qWait(4 * Thread::kDelayMs);
     EXPECT_EQ(window.calls.size(), 1u);
     ASSERT_EQ(posts(), 1);
-    EXPECT_EQ(sentCall(server.requests().back().body).method, "getBoard");
+    EXPECT_EQ(sentSoapCall(server.requests().back().body).method, "getBoard");
 }
 
 TEST_F(ThreadTest, CaptionNeverSetCallsBackWithAnEmptyTag)

@@ -5,10 +5,10 @@
 #include "PreferencesSeam.h"
 #include "PreferencesTicker.h"
 #include "Pump.h"
+#include "SentSoapCall.h"
 #include "TestHttpServer.h"
 #include "ValueCheckBox.h"
 #include "WindowsFixture.h"
-#include "XmlDocument.h"
 #include "clsBarItem.h"
 #include "clsBarNode.h"
 #include "frmPreferences.h"
@@ -827,15 +827,9 @@ protected:
     // The method's argument elements as "name=text", in order.
     QStringList lastArguments() const
     {
-        XmlDocument doc;
-        EXPECT_TRUE(doc.loadXML(QByteArray::fromStdString(server.requests().back().body)));
-        XmlNode node = doc.firstChild();
-        while (node && !node.nodeName().endsWith("Envelope")) {
-            node = node.nextSibling();
-        }
         QStringList out;
-        for (const XmlNode& child : node.firstChild().firstChild().childNodes()) {
-            out << child.nodeName() + "=" + child.text();
+        for (const auto& [name, text] : sentSoapCall(server.requests().back().body).args) {
+            out << name + "=" + text;
         }
         return out;
     }
