@@ -1,8 +1,8 @@
 #include "MessagesCycle.h"
 
 #include "CycleTestSupport.h"
-#include "DisplayMsgInterface.h"
 #include "EndProgram.h"
+#include "FakeDisplayMsg.h"
 #include "FeedParsers.h"
 #include "MsgScroller.h"
 #include "Shell.h"
@@ -174,7 +174,7 @@ struct AlertCall
     quint32 ForeColor;
 };
 
-class FakePopup final : public _DisplayMsg
+class FakePopup final : public FakeDisplayMsg
 {
 public:
     FakePopup(std::vector<AlertCall>& alerts, int& live, std::function<void()> onAlert = {})
@@ -183,25 +183,6 @@ public:
         ++m_live;
     }
 
-    Inproc::Result QueryInterface(const char*, void** object) override
-    {
-        *object = nullptr;
-        return Inproc::NoInterface;
-    }
-    unsigned long AddRef() override { return ++m_refs; }
-    unsigned long Release() override
-    {
-        const unsigned long left = --m_refs;
-        if (left == 0) {
-            --m_live;
-            delete this;
-        }
-        return left;
-    }
-    void popUpBalloon(const QString&, const QString&, IconType, bool, qint16, qint16, const QString&, bool, qint16,
-                      qint16, bool, const QString&, bool, const QString&, bool, const QString&, QObject*, bool, qint16,
-                      const QString&, const QVariant&) override
-    {}
     QString DisplayAlert(QObject* FormX, const QString& MessageText, qint32 Duration, qint16 Intervals, qint16 Sound,
                          const QVariant& ItemData, quint32 Color1, quint32 Color2, qint32 Angle,
                          quint32 ForeColor) override
@@ -215,11 +196,10 @@ public:
     }
 
 private:
-    ~FakePopup() = default;
+    ~FakePopup() override { --m_live; }
     std::vector<AlertCall>& m_alerts;
     int& m_live;
     std::function<void()> m_onAlert;
-    unsigned long m_refs = 1;
 };
 
 struct Balloon

@@ -2,8 +2,8 @@
 // window built from served objects, with recording stand-ins for the other windows and the pop-up
 // library. Presses and moves go through the window system where the routing matters.
 #include "AnimateWindow.h"
-#include "DisplayMsgInterface.h"
 #include "EndProgram.h"
+#include "FakeDisplayMsg.h"
 #include "GameInfo.h"
 #include "MsgScroller.h"
 #include "Settings.h"
@@ -152,24 +152,10 @@ public:
     bool tray = true;
 };
 
-class FakePopup final : public _DisplayMsg
+class FakePopup final : public FakeDisplayMsg
 {
 public:
     explicit FakePopup(QList<QStringList>& balloons) : m_balloons(balloons) {}
-    Inproc::Result QueryInterface(const char*, void** object) override
-    {
-        *object = nullptr;
-        return Inproc::NoInterface;
-    }
-    unsigned long AddRef() override { return ++m_refs; }
-    unsigned long Release() override
-    {
-        const unsigned long left = --m_refs;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
-    }
     void popUpBalloon(const QString& Message, const QString& title, IconType Icon, bool showClose, qint16 autoCloseTime,
                       qint16 fontSize, const QString& fontFace, bool PutAtCurrentMousePos, qint16 XinPixels,
                       qint16 YinPixels, bool Button1, const QString& Caption1, bool Button2, const QString& Caption2,
@@ -199,16 +185,10 @@ public:
                            Style,
                            ItemData.isValid() ? "data" : "missing"});
     }
-    QString DisplayAlert(QObject*, const QString&, qint32, qint16, qint16, const QVariant&, quint32, quint32, qint32,
-                         quint32) override
-    {
-        return {};
-    }
 
 private:
-    ~FakePopup() = default;
+    ~FakePopup() override = default;
     QList<QStringList>& m_balloons;
-    unsigned long m_refs = 1;
 };
 
 ModuleObject object(int component, int action, QRect r, const QString& url = {}, const QString& image = {})
