@@ -288,6 +288,14 @@ std::pair<int, int> moneyLines(float homeSpread, int perPoint)
     return homeSpread <= 0 ? std::pair{underdog, favourite} : std::pair{favourite, underdog};
 }
 
+// The first item whose `key` member is `value`; none when no item has it.
+template <typename T>
+std::optional<T> firstWith(const QList<T>& items, int T::*key, int value)
+{
+    const auto it = std::find_if(items.begin(), items.end(), [&](const T& item) { return item.*key == value; });
+    return it == items.end() ? std::nullopt : std::optional<T>(*it);
+}
+
 } // namespace
 
 Sportsbook::Sportsbook(const QDateTime& now, quint32 seed) : m_random(seed), m_started(now), m_advanced(now)
@@ -524,12 +532,7 @@ std::optional<DemoGame> Sportsbook::game(int gameNum, const QDateTime& now)
 {
     std::lock_guard lock(m_mutex);
     advance(now);
-    for (const DemoGame& game : m_games) {
-        if (game.gameNum == gameNum) {
-            return game;
-        }
-    }
-    return std::nullopt;
+    return firstWith(m_games, &DemoGame::gameNum, gameNum);
 }
 
 QList<NewsStory> Sportsbook::news() const
@@ -541,12 +544,7 @@ QList<NewsStory> Sportsbook::news() const
 std::optional<NewsStory> Sportsbook::story(int id) const
 {
     std::lock_guard lock(m_mutex);
-    for (const NewsStory& s : m_news) {
-        if (s.id == id) {
-            return s;
-        }
-    }
-    return std::nullopt;
+    return firstWith(m_news, &NewsStory::id, id);
 }
 
 QList<DemoMessage> Sportsbook::newMessages(const QString& mac, const QDateTime& now) const
@@ -565,12 +563,7 @@ QList<DemoMessage> Sportsbook::newMessages(const QString& mac, const QDateTime& 
 std::optional<DemoMessage> Sportsbook::message(int id) const
 {
     std::lock_guard lock(m_mutex);
-    for (const DemoMessage& m : m_messages) {
-        if (m.id == id) {
-            return m;
-        }
-    }
-    return std::nullopt;
+    return firstWith(m_messages, &DemoMessage::id, id);
 }
 
 QList<DemoPromotion> Sportsbook::promotions(const QDateTime& now) const
@@ -588,12 +581,7 @@ QList<DemoPromotion> Sportsbook::promotions(const QDateTime& now) const
 std::optional<DemoPromotion> Sportsbook::promotion(int id) const
 {
     std::lock_guard lock(m_mutex);
-    for (const DemoPromotion& p : m_promotions) {
-        if (p.id == id) {
-            return p;
-        }
-    }
-    return std::nullopt;
+    return firstWith(m_promotions, &DemoPromotion::id, id);
 }
 
 void Sportsbook::setRead(const QString& mac, int id, const QString& type)
