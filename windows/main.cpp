@@ -1,5 +1,6 @@
 #include "Pump.h"
 #include "QtTransfer.h"
+#include "SoundPlayer.h"
 #include "Startup.h"
 #include "frmPreferences.h"
 
@@ -27,6 +28,11 @@ const char kHelp[] = "Usage: desktop [--help]\n"
 
 int main(int argc, char** argv)
 {
+    // The ticker's look for an audio device, run in a process of its own: no display needed.
+    if (argc == 3 && std::strcmp(argv[1], SoundPlayer::kCheckOption) == 0) {
+        QCoreApplication app(argc, argv);
+        return SoundPlayer::checkForDevice(QString::fromLocal8Bit(argv[2]));
+    }
     // Before the application object, so the help needs no display.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {

@@ -6,6 +6,9 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QPointer>
+#include <QProcess>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -22,11 +25,15 @@ Player& installed()
 struct Backend
 {
     QString path;
-    // Loaded only while a device plays: kept from the first sound played for the rest of the run.
+    QString checkProgram;
+    std::chrono::milliseconds checkDeadline{5000};
+    // Loaded only once a device was found, then kept for the rest of the run.
     std::unique_ptr<QLibrary> library;
     HaveDeviceFunction haveDevice = nullptr;
     PlayFunction play = nullptr;
-    bool saidOff = false; // "sounds are off" said since sounds last were on
+    bool saidOff = false;     // "sounds are off" said since sounds last were on
+    QPointer<QProcess> check; // the look for a device in another process
+    QString waiting;          // the latest sound asked for while it runs
 };
 
 Backend& backend()
@@ -35,32 +42,41 @@ Backend& backend()
     return b;
 }
 
-// Loads the plug-in and keeps it when it finds a device. Without one it goes again at once: all
-// it made is the look at the devices, which its audio library takes along as it unloads.
+struct Entries
+{
+    HaveDeviceFunction haveDevice = nullptr;
+    PlayFunction play = nullptr;
+};
+
+Entries resolve(QLibrary& library)
+{
+    Entries e{reinterpret_cast<HaveDeviceFunction>(library.resolve(kHaveDeviceSymbol)),
+              reinterpret_cast<PlayFunction>(library.resolve(kPlaySymbol))};
+    return e.haveDevice && e.play ? e : Entries{};
+}
+
+// Loads the plug-in and keeps it when it finds a device. Without one it goes again at once,
+// taking Qt Multimedia with it (the sound server's client library stays).
 bool loadWithDevice(Backend& b)
 {
     if (!QFileInfo::exists(libraryPath())) {
         return false;
     }
     auto library = std::make_unique<QLibrary>(libraryPath());
-    const auto haveDevice = reinterpret_cast<HaveDeviceFunction>(library->resolve(kHaveDeviceSymbol));
-    const auto play = reinterpret_cast<PlayFunction>(library->resolve(kPlaySymbol));
-    if (!haveDevice || !play || !haveDevice()) {
+    const Entries e = resolve(*library);
+    if (!e.haveDevice || !e.haveDevice()) {
         library->unload();
         return false;
     }
     b.library = std::move(library);
-    b.haveDevice = haveDevice;
-    b.play = play;
+    b.haveDevice = e.haveDevice;
+    b.play = e.play;
     return true;
 }
 
-// One look for a device a sound: the plug-in is tried again while none was found, as one may
-// appear. Says once, in plain words, when sounds are off, and again only after they were on.
-bool haveAudioDevice()
+// Says once, in plain words, when sounds are off, and again only after they were on.
+bool soundsOn(Backend& b, bool any)
 {
-    Backend& b = backend();
-    const bool any = b.library ? b.haveDevice() : loadWithDevice(b);
     if (!any && !b.saidOff) {
         std::fprintf(stderr, "desktop: no audio device found, so sounds are off\n");
     }
@@ -68,13 +84,87 @@ bool haveAudioDevice()
     return any;
 }
 
+void playHere(Backend& b, const QString& path)
+{
+    if (soundsOn(b, b.library ? b.haveDevice() : loadWithDevice(b)) && QFileInfo(path).isFile()) {
+        b.play(path);
+    }
+}
+
+QString checkProgram()
+{
+    const QString& program = backend().checkProgram;
+    return program.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/desktop") : program;
+}
+
+// The answer of the look in another process. Only one that could not be run at all is made
+// here instead, so no machine with a device is silenced; one that crashed or hung could do the
+// same in the ticker, so that sound is off and the next one looks again.
+void checked(QProcess* process, int exitCode)
+{
+    Backend& b = backend();
+    if (b.check != process) {
+        return;
+    }
+    b.check = nullptr;
+    process->deleteLater();
+    const QString path = std::exchange(b.waiting, QString());
+    if (exitCode == DeviceFound || exitCode < 0) {
+        playHere(b, path);
+    } else {
+        soundsOn(b, false);
+    }
+}
+
+void startCheck(Backend& b, const QString& path)
+{
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setProgram(checkProgram());
+    process->setArguments({QString::fromLatin1(kCheckOption), libraryPath()});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    b.check = process;
+    b.waiting = path;
+    QObject::connect(process, &QProcess::finished, process, [process](int code, QProcess::ExitStatus status) {
+        checked(process, status == QProcess::NormalExit ? code : NoDevice);
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            checked(process, -1);
+        }
+    });
+    QTimer::singleShot(b.checkDeadline, process, [process] { process->kill(); });
+    process->start();
+}
+
 void playFile(const QString& path)
 {
-    if (QFileInfo(path).isFile() && haveAudioDevice()) {
-        backend().play(path);
+    if (!QFileInfo(path).isFile()) {
+        return;
+    }
+    Backend& b = backend();
+    if (b.check) {
+        b.waiting = path;
+    } else if (b.library || !QCoreApplication::instance()) {
+        playHere(b, path);
+    } else if (!QFileInfo::exists(libraryPath())) {
+        soundsOn(b, false);
+    } else {
+        startCheck(b, path);
     }
 }
 } // namespace
+
+CheckExit checkForDevice(const QString& library)
+{
+    QLibrary plugin(library);
+    const Entries e = resolve(plugin);
+    if (!e.haveDevice) {
+        return NoPlugin;
+    }
+    return e.haveDevice() ? DeviceFound : NoDevice;
+}
 
 void setLibraryPath(const QString& path)
 {
@@ -85,6 +175,21 @@ QString libraryPath()
 {
     const QString& path = backend().path;
     return path.isEmpty() ? QCoreApplication::applicationDirPath() + u'/' + QLatin1String(kFileName) : path;
+}
+
+void setCheckProgram(const QString& program)
+{
+    backend().checkProgram = program;
+}
+
+void setCheckDeadline(std::chrono::milliseconds deadline)
+{
+    backend().checkDeadline = deadline;
+}
+
+bool checking()
+{
+    return backend().check != nullptr;
 }
 
 bool loaded()

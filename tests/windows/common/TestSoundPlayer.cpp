@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLibrary>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -36,9 +37,10 @@ QByteArray silentWave()
 }
 
 // The audio stack stays out of the process until a sound is played, and without the plug-in
-// sounds are off with a plain message. Where the real plug-in finds no device (a machine without
-// sound, as CI's) it goes again with its audio library; with a device it stays.
-TEST(SoundPlayer, LoadsTheAudioStackWithTheFirstSoundPlayed)
+// sounds are off with a plain message. The real plug-in looks for a device in the ticker's own
+// program run for it: where it finds none (a machine without sound, as CI's) neither the plug-in
+// nor its audio libraries come into this process; with a device it is loaded and stays.
+TEST(SoundPlayer, LoadsTheAudioStackOnlyWhereADeviceIsFound)
 {
     QTemporaryDir dir;
     const QString sound = dir.filePath(QStringLiteral("msg.wav"));
@@ -59,12 +61,16 @@ TEST(SoundPlayer, LoadsTheAudioStackWithTheFirstSoundPlayed)
     EXPECT_FALSE(audioStackMapped());
 
     SoundPlayer::setLibraryPath(QStringLiteral(SOUND_PLUGIN));
+    SoundPlayer::setCheckProgram(QStringLiteral(DESKTOP_PROGRAM));
+    SoundPlayer::setCheckDeadline(std::chrono::minutes(2));
     testing::internal::CaptureStderr();
     SoundPlayer::play(sound);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !SoundPlayer::checking(); }, 180000));
     const std::string said = testing::internal::GetCapturedStderr();
     const bool kept = SoundPlayer::loaded();
     const bool pluginMapped = mapped("libOddmarkSound");
     const bool multimediaMapped = mapped("libQt6Multimedia");
+    const bool soundServerMapped = mapped("libpulse");
 
     // Whether this machine has a device, asked of the plug-in itself.
     QLibrary plugin(QStringLiteral(SOUND_PLUGIN));
@@ -74,10 +80,9 @@ TEST(SoundPlayer, LoadsTheAudioStackWithTheFirstSoundPlayed)
     const bool device = haveDevice();
     EXPECT_EQ(kept, device);
     EXPECT_EQ(pluginMapped, device);
-    // Qt Multimedia goes with the plug-in; the sound server's client library is never unloaded
-    // once loaded, so it is not looked at.
     EXPECT_EQ(multimediaMapped, device);
     if (!device) {
+        EXPECT_FALSE(soundServerMapped);
         EXPECT_EQ(said, ""); // still off: said once already
     }
 }
