@@ -1,7 +1,8 @@
-// The sound plug-in: Qt Multimedia behind the sound player. The ticker loads this library with the
-// first sound it plays, so it carries no audio stack while it only scrolls. Without a device the
-// ticker unloads it again: the look at the devices leaves nothing outside it (no object, message
-// handler or registered type) that would outlive it.
+// The sound plug-in: Qt Multimedia behind the sound player. The ticker loads this library once a
+// process of its own (desktop --sound-check) found a device with it, so it carries no audio stack
+// while it only scrolls or has nowhere to play. Where that process cannot run the ticker looks
+// itself and unloads the library again without a device: the look leaves nothing outside it (no
+// object, message handler or registered type) that would outlive it.
 #include <QAudioDevice>
 #include <QCoreApplication>
 #include <QMediaDevices>
