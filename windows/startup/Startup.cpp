@@ -80,29 +80,43 @@ bool Main(const QString& ProgramFolder, frmDesktop::Services Services)
 
     desktop->show();
     desktop->lblcoordenates->raise();
-    // Only alerts and balloons need the pop-up library, and none can come before the wait below
-    // lets the window's timers fire; registered first, its load and synced writes held the server
-    // lookup back.
+    // Only alerts and balloons need the pop-up library, and none can come before the updater
+    // fetch's wait lets the window's timers fire; registered first, its load and synced writes
+    // held the server lookup back.
     RegisterPopupLibrary(gAppPath);
 
+    FetchUpdater(desktop, createWorker);
+    return !EndProgram::isEnding();
+}
+
+void FetchUpdater(frmDesktop* Desktop, const std::function<std::unique_ptr<WebServiceWorker>()>& CreateWorker)
+{
+    const QPointer<frmDesktop> desktop(Desktop);
     QPointer<frmProgress> progress = new frmProgress;
     progress->setAction(QStringLiteral("Performing settings check..."));
+    // The window goes as soon as the download has ended. The wait below returns only once every
+    // handler running inside it has returned, such as a board window the user opened meanwhile that
+    // still waits for its module, which may be long after.
+    QObject::connect(Desktop, &frmDesktop::updaterFetched, progress.data(), [progress] {
+        if (progress) {
+            progress->close();
+        }
+    });
     {
-        std::unique_ptr<WebServiceWorker> worker = createWorker();
-        worker->setForm(desktop);
+        std::unique_ptr<WebServiceWorker> worker = CreateWorker ? CreateWorker() : createFetchwellWorker();
+        worker->setForm(Desktop);
         worker->setCaption(QStringLiteral("Upkeeper"));
-        desktop->bTimerVersion = true;
+        Desktop->bTimerVersion = true;
         // The served name stays; here the updater is a program beside the ticker. The download
         // replaces the file through a temporary file and a rename, keeping its run permission.
         worker->Download(DK_RESOURCES + QStringLiteral("/upkeeper.exe"), gAppPath + QStringLiteral("/upkeeper"),
                          progress->pb, false);
-        WaitLoop::waitUntil([desktop = QPointer<frmDesktop>(desktop)] { return !desktop || !desktop->bTimerVersion; });
+        WaitLoop::waitUntil([&desktop] { return !desktop || !desktop->bTimerVersion; });
     }
     MakeRunnable(gAppPath + QStringLiteral("/upkeeper"));
     if (progress) {
         progress->close();
     }
-    return !EndProgram::isEnding();
 }
 
 void MakeRunnable(const QString& Program)

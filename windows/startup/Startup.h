@@ -5,6 +5,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
+class WebServiceWorker;
+
 // The ticker's start-up: finds its server, fills program state, reports to the service, builds
 // and shows the ticker window with its tray icon, and fetches the updater file.
 namespace Startup {
@@ -16,6 +21,12 @@ constexpr int NoServerExitCode = 1;
 // it (no server answered); the ticker window then does not exist. Services are the ticker
 // window's; its worker objects also fetch the updater file.
 bool Main(const QString& ProgramFolder, frmDesktop::Services Services = {});
+
+// Fetches the updater file into the program folder through a worker of CreateWorker (empty: the
+// worker program's) while the progress window says so, and returns when the worker called back,
+// the ticker window Desktop is gone or the program is ending. The progress window goes as soon as
+// the download has ended.
+void FetchUpdater(frmDesktop* Desktop, const std::function<std::unique_ptr<WebServiceWorker>()>& CreateWorker);
 
 // Gives a fetched program (a file that is there and not empty, not a link) the run permission
 // wherever it can be read; a file that already has it is left alone.

@@ -165,6 +165,7 @@ void frmDesktop::DoneDownload(bool& Result, QString& Caption)
     Q_UNUSED(Result);
     if (sameTag(Caption, "Upkeeper")) {
         bTimerVersion = false;
+        emit updaterFetched();
     }
 }
 

@@ -120,6 +120,11 @@ public:
     // The first marquee line whose object has action Action scrolls speed pixels per tick.
     Q_INVOKABLE void SetMarqueeSpeed(int speed, int Action);
 
+signals:
+    // The updater download called back: start-up's wait for it is over, though it may return only
+    // after the handlers running inside it.
+    void updaterFetched();
+
 public slots:
     // The polling cycles' handlers.
     virtual void tmBoard_Timer();

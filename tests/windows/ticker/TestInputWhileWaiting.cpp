@@ -9,6 +9,7 @@
 #include "ModuleWorker.h"
 #include "PreferencesSeam.h"
 #include "Settings.h"
+#include "Startup.h"
 #include "TickerClicks.h"
 #include "TickerWindows.h"
 #include "TrayMenu.h"
@@ -17,6 +18,7 @@
 #include "frmBar.h"
 #include "frmBrowser.h"
 #include "frmDesktop.h"
+#include "frmProgress.h"
 
 #include <QAction>
 #include <QApplication>
@@ -190,6 +192,11 @@ public:
         ticker->setGeometry(100, 50, 240, 40);
         ticker->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(ticker.get()));
+        // A press whose window went before its release leaves the button down for the whole
+        // program, and the next press of that button would be dropped.
+        if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+            QTest::mouseRelease(ticker->windowHandle(), Qt::LeftButton, {}, QPoint(ticker->width() - 1, 0));
+        }
     }
 
     void TearDown() override
@@ -489,6 +496,107 @@ TEST_F(InputWhileWaitingTest, ABoardWindowLetGoDuringItsOwnPressIsNotUsedAfterwa
     QTest::mousePress(board->windowHandle(), Qt::LeftButton, {}, kBoardPreferences);
     EXPECT_TRUE(board.isNull());
     EXPECT_EQ(preferences, QStringList{"board 1"});
+}
+
+// The updater download of start-up: the worker calls back after DelayMs, as after a transfer.
+class LateDownload : public WebServiceWorker
+{
+public:
+    explicit LateDownload(int DelayMs) : m_delayMs(DelayMs) {}
+    void setForm(QObject* Form) override { m_form = Form; }
+    void setCaption(const QString& Caption) override { m_caption = Caption; }
+    void WebServiceConnect(const QString&, const QString&, const QString&, const QString&) override
+    {
+        ADD_FAILURE() << "the updater fetch asks the service nothing";
+    }
+    void Download(const QString&, const QString&, QObject*, bool) override
+    {
+        QTimer::singleShot(m_delayMs, [form = m_form, caption = m_caption] {
+            QVariantList args{true, caption};
+            if (form) {
+                CallByName::call(form, "DoneDownload", args);
+            }
+        });
+    }
+
+private:
+    int m_delayMs;
+    QPointer<QObject> m_form;
+    QString m_caption;
+};
+
+// Start-up's progress window goes when the updater download ends, also while a window that the
+// user opened during the download still waits for its module inside start-up's wait. A press on
+// the progress window itself or on the ticker's body leaves it up until then.
+TEST_F(InputWhileWaitingTest, TheUpdaterProgressWindowGoesWhenTheDownloadEnds)
+{
+    static constexpr int kDownloadMs = kLateMs / 3;
+    const auto progressWindow = [] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* progress = qobject_cast<frmProgress*>(window); progress && progress->isVisible()) {
+                return progress;
+            }
+        }
+        return static_cast<frmProgress*>(nullptr);
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void(InputWhileWaitingTest&)> meanwhile;
+        QString after; // the windows shown once all is over
+    };
+    const Case cases[] = {
+        {"the board button", [](InputWhileWaitingTest& t) { press(t.ticker.get(), kBoardButton); }, "board"},
+        {"a browser tab", [](InputWhileWaitingTest& t) { press(t.ticker.get(), kTab104); }, "ticker, browser 104"},
+        {"a press on the progress window",
+         [&](InputWhileWaitingTest&) {
+             press(progressWindow(), {100, 20});
+         },
+         "ticker"},
+        {"a press on the ticker's body",
+         [](InputWhileWaitingTest& t) {
+             press(t.ticker.get(), {230, 38});
+         },
+         "ticker"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        // What the screen shows through the fetch, each change once.
+        QStringList seen;
+        const auto look = [&] {
+            const QString now = QString("%1, progress %2")
+                                    .arg(ticker->bTimerVersion ? "downloading" : "downloaded")
+                                    .arg(progressWindow() ? "up" : "gone");
+            if (seen.isEmpty() || seen.last() != now) {
+                seen << now;
+            }
+        };
+        QTimer looking;
+        QObject::connect(&looking, &QTimer::timeout, look);
+        looking.start(5);
+        QTimer::singleShot(0, [&] {
+            look();
+            c.meanwhile(*this);
+        });
+        Startup::FetchUpdater(ticker.get(), [] { return std::make_unique<LateDownload>(kDownloadMs); });
+        settle();
+        look();
+        looking.stop();
+        EXPECT_EQ(seen, (QStringList{"downloading, progress up", "downloaded, progress gone"}));
+
+        QStringList shown;
+        if (ticker->isVisible()) {
+            shown << "ticker";
+        }
+        shown << QString("board").repeated(LateWindows::shown(windows->boards).size());
+        for (frmBrowser* browser : LateWindows::shown(windows->browsers)) {
+            shown << QString("browser %1").arg(browser->Module());
+        }
+        shown.removeAll(QString());
+        EXPECT_EQ(shown.join(", "), c.after);
+    }
 }
 
 TEST(CaptionDragTest, OnlyAMoveWithTheButtonHeldDragsTheWindow)
