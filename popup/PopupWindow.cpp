@@ -15,7 +15,7 @@
 // Alerts and balloons have no title bar and no task-bar entry.
 PopupWindow::PopupWindow() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
 {
-    WindowHints::keepOutOfTaskBar(this);
+    WindowHints::fixedFrame(this);
     Globals::addLiveObject();
 }
 

@@ -5,10 +5,15 @@ class QWidget;
 // What a desktop's task bar and window manager read from a top-level window.
 namespace WindowHints {
 
-// Keeps the window out of the task bar and the pager. Qt has no flag for it on X: the window gets
-// _NET_WM_STATE_SKIP_TASKBAR and _NET_WM_STATE_SKIP_PAGER before each map (a window manager drops
-// the state when the window is hidden, and a change of flags makes a new X window). A window
-// manager's minimise, which would leave the window with no way back, is undone.
-void keepOutOfTaskBar(QWidget* window);
+// A fixed frame (a fixed dialog, or one without a title bar) that is no task of its own. Qt has no
+// flag for either on X; before each map (a window manager drops its state when the window is
+// hidden, and a change of flags makes a new X window) the window gets:
+// - _NET_WM_STATE_SKIP_TASKBAR and _NET_WM_STATE_SKIP_PAGER;
+// - Motif functions of move and close only: Qt always allows resizing there, and a window manager
+//   that reads them would offer it;
+// - under Openbox, which ignores the Motif functions for minimise and maximise and drops them only
+//   for toolbars and menus, the toolbar type ahead of its own.
+// A window manager's minimise, which would leave the window with no way back, is undone.
+void fixedFrame(QWidget* window);
 
 } // namespace WindowHints

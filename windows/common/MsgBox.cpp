@@ -18,7 +18,7 @@ Answer realBox(const Request& request)
 {
     QMessageBox box;
     // A box belongs to the window that asks; it is no task of its own.
-    WindowHints::keepOutOfTaskBar(&box);
+    WindowHints::fixedFrame(&box);
     box.setTextFormat(Qt::PlainText);
     box.setText(request.text);
     box.setWindowTitle(request.title);

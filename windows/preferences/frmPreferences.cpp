@@ -189,7 +189,7 @@ frmPreferences::frmPreferences(Services services, QWidget* owner) : QDialog(owne
     // A fixed dialog: a title and a close box, no minimise or maximise, no task-bar entry.
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    WindowHints::keepOutOfTaskBar(this);
+    WindowHints::fixedFrame(this);
     setFont(dialogFont());
     setFixedSize(Twips::toPixelsX(7215), Twips::toPixelsY(5970));
 

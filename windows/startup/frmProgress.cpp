@@ -14,7 +14,7 @@ frmProgress::frmProgress(QWidget* parent) : QFrame(parent, Qt::Tool | Qt::Framel
     // A fixed dialog border with no title bar, kept out of the task bar.
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(2);
-    WindowHints::keepOutOfTaskBar(this);
+    WindowHints::fixedFrame(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(286 + 4, 52 + 4);
     setWindowIcon(Pictures::programIcon());
