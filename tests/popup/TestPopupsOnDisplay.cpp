@@ -91,6 +91,7 @@ TEST_F(PopupsOnDisplay, AlertsAndBalloonsStayOutOfTheTaskBar)
         EXPECT_TRUE(states().contains("_NET_WM_STATE_SKIP_TASKBAR")) << states().join(' ').toStdString();
         EXPECT_TRUE(states().contains("_NET_WM_STATE_SKIP_PAGER")) << states().join(' ').toStdString();
         EXPECT_TRUE(states().contains("_NET_WM_STATE_ABOVE")) << "Qt's own state is kept";
+        EXPECT_EQ(x.notFixedFrame(xcb_window_t(popup->winId())).toStdString(), "");
 
         popup->hide();
         XDisplay wm;

@@ -104,6 +104,28 @@ public:
         return found;
     }
 
+    // What is wrong with the window's Motif hints (flags, functions, decorations) for a fixed frame,
+    // empty when nothing: it may be moved and closed, never resized (2), minimised (8) or
+    // maximised (16), and shows no resize handle (decoration 4).
+    QString notFixedFrame(xcb_window_t window) const
+    {
+        const QList<quint32> motif = values(window, "_MOTIF_WM_HINTS");
+        if (motif.size() < 3 || !(motif[0] & 1)) {
+            return QStringLiteral("no Motif functions");
+        }
+        const QString hints = QStringLiteral(": functions %1, decorations %2").arg(motif[1]).arg(motif[2]);
+        if (motif[1] & (2 | 8 | 16)) {
+            return QStringLiteral("resize, minimise or maximise allowed") + hints;
+        }
+        if ((motif[1] & (4 | 32)) != (4 | 32)) {
+            return QStringLiteral("no move or no close") + hints;
+        }
+        if ((motif[0] & 2) && (motif[2] & 4)) {
+            return QStringLiteral("a resize handle") + hints;
+        }
+        return {};
+    }
+
     QString name(xcb_window_t window) const
     {
         const Reply<xcb_get_property_reply_t> reply{xcb_get_property_reply(

@@ -2,7 +2,10 @@
 
 #include "WindowHints.h"
 
+#include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
+#include <QScopeGuard>
 
 #include <utility>
 
@@ -52,6 +55,13 @@ Answer realBox(const Request& request)
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     }
+    // The focus goes back to the window that asked: a window manager may pass it elsewhere.
+    const QPointer<QWidget> asking = QApplication::activeWindow();
+    const auto giveBack = qScopeGuard([&] {
+        if (asking && asking->isVisible()) {
+            asking->activateWindow();
+        }
+    });
     switch (box.exec()) {
     case QMessageBox::Yes:
         return Yes;

@@ -508,17 +508,7 @@ TEST_F(DesktopEndToEnd, OnlyTheTickerIsATaskAndItsBoxesAndListsReachTheScreen)
     }
     EXPECT_GE(others, 1);
     EXPECT_TRUE(x.atoms(dialogWindow, "_NET_WM_WINDOW_TYPE").contains("_NET_WM_WINDOW_TYPE_DIALOG"));
-    // Motif hints: flags, functions, decorations. A fixed frame may be moved and closed, never
-    // resized (2), minimised (8) or maximised (16), and shows no resize handle (decoration 4).
-    const auto fixedFrame = [&](xcb_window_t window, const std::string& what) {
-        const QList<quint32> motif = x.values(window, "_MOTIF_WM_HINTS");
-        ASSERT_GE(motif.size(), 3) << what;
-        EXPECT_TRUE(motif[0] & 1) << what << ": the functions are given";
-        EXPECT_EQ(motif[1] & (2 | 8 | 16), 0u) << what << ": " << motif[1];
-        EXPECT_EQ(motif[1] & (4 | 32), 4u | 32u) << what << ": moved and closed";
-        EXPECT_EQ(motif[2] & 4, 0u) << what << ": " << motif[2];
-    };
-    fixedFrame(dialogWindow, "the preferences dialog");
+    EXPECT_EQ(x.notFixedFrame(dialogWindow).toStdString(), "");
 
     // A window's own pixels (a compositor keeps them off screen) against what the screen shows.
     QDir().mkpath(ODDMARK_BUILD_DIR "/screenshots");
@@ -579,7 +569,7 @@ TEST_F(DesktopEndToEnd, OnlyTheTickerIsATaskAndItsBoxesAndListsReachTheScreen)
         });
         ASSERT_TRUE(box) << how << ": a message box";
         EXPECT_TRUE(x.atoms(box->id, "_NET_WM_STATE").contains("_NET_WM_STATE_SKIP_TASKBAR"));
-        fixedFrame(box->id, how + " message box");
+        EXPECT_EQ(x.notFixedFrame(box->id).toStdString(), "") << how;
         reachesTheScreen(*box, how + "-message-box");
         xdotool({"key", "Return"});
         ASSERT_TRUE(
