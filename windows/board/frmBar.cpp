@@ -90,6 +90,7 @@ GameInfo& frmBar::gameInfo()
 void frmBar::setModule(int16_t value)
 {
     setModuleId(value);
+    setModuleLoaded(false);
     SavedPens.append(std::nullopt);
     SavedBrushes.append(std::nullopt);
     const int slot = static_cast<int>(SavedPens.size());
@@ -103,6 +104,12 @@ void frmBar::setModule(int16_t value)
         return;
     }
     connectLabels();
+    setModuleLoaded(true);
+    // Hidden through the tray menu while it loaded: it stays hidden until Show.
+    if (gDesktopForm && gDesktopForm->bHide) {
+        tmBoard_Timer();
+        return;
+    }
     setWindowOpacity(0.0);
     show();
     if (!AnimateWindow::opacity(this, 0.0, 1.0, 100) || closing()) {
@@ -201,7 +208,10 @@ void frmBar::changeEvent(QEvent* event)
     if (event->type() == QEvent::WindowStateChange) {
         const bool minimized = windowState() & Qt::WindowMinimized;
         if (!minimized) {
-            show();
+            // A window still loading shows itself when it is ready.
+            if (moduleLoaded()) {
+                show();
+            }
         } else if (gDesktopForm && gDesktopForm->trayAvailable()) {
             hide();
         }
@@ -211,6 +221,7 @@ void frmBar::changeEvent(QEvent* event)
 
 void frmBar::mousePressEvent(QMouseEvent* event)
 {
+    hoverForPress(event->position().toPoint());
     Form_MouseDown(event->button());
 }
 

@@ -65,6 +65,7 @@ QPoint frmBrowser::placeUnder(const QWidget* ticker)
 void frmBrowser::setModule(int16_t value)
 {
     setModuleId(value);
+    setModuleLoaded(false);
     SavedPens.append(std::nullopt);
     SavedBrushes.append(std::nullopt);
     const int slot = static_cast<int>(SavedPens.size());
@@ -78,15 +79,25 @@ void frmBrowser::setModule(int16_t value)
     if (!self || closing()) {
         return;
     }
-    if (frmDesktop* desktop = gDesktopForm) {
-        desktop->raise();
+    frmDesktop* desktop = gDesktopForm;
+    if (desktop) {
         move(placeUnder(desktop));
+    }
+    // Hidden with the ticker while it loaded: it stays hidden, and Show brings it back with the ticker.
+    if (desktop && desktop->bHide) {
+        setSkinPicture(picSkin);
+        setModuleLoaded(true);
+        return;
+    }
+    if (desktop) {
+        desktop->raise();
     }
 
     // The slide keeps the skin's shape, and the shape stays when it is done.
     const QRegion skin = mask();
     setMask(slideMask(skin, size(), 0));
     show();
+    setModuleLoaded(true);
     if (!AnimateWindow::mask(
             this, [this, skin](qreal progress) { return slideMask(skin, size(), progress); }, 100) ||
         closing()) {
@@ -117,9 +128,8 @@ void frmBrowser::Form_MouseDown(Qt::MouseButton Button)
     }
     switch (row->Action) {
     case Close:
-        if (frmDesktop* desktop = gDesktopForm; desktop && desktop->picTab && isCurrent()) {
-            desktop->picTab->setPicture(QPixmap());
-            desktop->picTab->hide();
+        if (frmDesktop* desktop = gDesktopForm; desktop && isCurrent()) {
+            desktop->clearPressedTab();
         }
         close();
         break;
@@ -144,6 +154,7 @@ void frmBrowser::wbBrowser_DownloadComplete()
 
 void frmBrowser::mousePressEvent(QMouseEvent* event)
 {
+    hoverForPress(event->position().toPoint());
     Form_MouseDown(event->button());
 }
 
@@ -176,6 +187,7 @@ void frmBrowser::Form_Unload()
 {
     if (frmDesktop* desktop = gDesktopForm; desktop && isCurrent()) {
         desktop->setBrowser(false);
+        desktop->clearPressedTab();
     }
 }
 

@@ -2,8 +2,10 @@
 
 #include "Conversions.h"
 #include "WindowBuilder.h"
+#include "mMain.h"
 
 #include <QCloseEvent>
+#include <QCursor>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
@@ -59,15 +61,16 @@ void SkinnedForm::unloadHoverPictures()
     picOver.UnloadAll();
 }
 
+bool SkinnedForm::soundTagQualifies(const ImageControl& sound) const
+{
+    // The builder read the same Tag with the same conversion.
+    return m_rules.soundTagMustBeNumber ? Conversions::settingNumber(sound.Tag).has_value() : !sound.Tag.isEmpty();
+}
+
 void SkinnedForm::hoverReset()
 {
-    if (ImageControl* sound = picSound()) {
-        // The builder read the same Tag with the same conversion.
-        const std::optional<int32_t> image = Conversions::settingNumber(sound->Tag);
-        const bool qualifies = m_rules.soundTagMustBeNumber ? image.has_value() : !sound->Tag.isEmpty();
-        if (qualifies) {
-            sound->setPicture(ilSound(image.value_or(0)));
-        }
+    if (ImageControl* sound = picSound(); sound && soundTagQualifies(*sound)) {
+        sound->setPicture(ilSound(Conversions::settingNumber(sound->Tag).value_or(0)));
     }
     unloadHoverPictures();
 }
@@ -121,6 +124,27 @@ HotSpot* SkinnedForm::currentRow()
 {
     HotSpot* row = OverHotSpot ? HotSpotRow(CurrentHotSpot) : nullptr;
     return row && RowOfWindow(*row, m_moduleId, this) ? row : nullptr;
+}
+
+void SkinnedForm::hoverForPress(QPoint position)
+{
+    const HotSpot* row = currentRow();
+    if (!row || !row->hRgn.contains(position)) {
+        Form_MouseMove(position);
+    }
+}
+
+void SkinnedForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Another window may have turned the sounds on or off while this one was hidden.
+    if (ImageControl* sound = picSound(); sound && m_shownBefore && soundTagQualifies(*sound)) {
+        const int tag = gSoundOn ? 1 : 3;
+        sound->Tag = QString::number(tag);
+        sound->setPicture(ilSound(tag));
+    }
+    m_shownBefore = true;
+    Form_MouseMove(mapFromGlobal(QCursor::pos()));
 }
 
 void SkinnedForm::releaseHotSpots()

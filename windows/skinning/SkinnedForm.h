@@ -85,6 +85,13 @@ public:
     // The row under the pointer when it still exists and belongs to this window; what a click acts on.
     HotSpot* currentRow();
 
+    // A press acts on the hot spot under it, or on none: where the row last hit is not under the
+    // press (the window appeared under a still pointer, or had no move since), the hover runs there.
+    void hoverForPress(QPoint position);
+
+    // False from the start of a module load until the window is built and placed.
+    bool moduleLoaded() const { return m_moduleLoaded; }
+
     // Removes this window's hot-spot rows and saved objects; done when it closes.
     void releaseHotSpots();
 
@@ -100,6 +107,7 @@ protected:
     };
     void setHoverRules(HoverRules rules) { m_rules = rules; }
     void setModuleId(int16_t id) { m_moduleId = id; }
+    void setModuleLoaded(bool loaded) { m_moduleLoaded = loaded; }
 
     // Called at the end of every hover pass (the ticker keeps its browser window docked).
     virtual void hoverDone() {}
@@ -107,6 +115,8 @@ protected:
     virtual void hoverPictureMouseDown(ImageControl* picture, Qt::MouseButton button);
 
     void mouseMoveEvent(QMouseEvent* event) override;
+    // A window appearing under a still pointer gets no move: what it shows is taken from now.
+    void showEvent(QShowEvent* event) override;
     // One press per double-click: the second press of a double-click on the surface is nothing.
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -120,9 +130,12 @@ protected:
 
 private:
     void unloadHoverPictures();
+    bool soundTagQualifies(const ImageControl& sound) const;
 
     bool m_closing = false;
     bool m_inClose = false;
+    bool m_shownBefore = false;
+    bool m_moduleLoaded = true;
     bool m_deleteWhenClosed = false;
     int16_t m_moduleId = 0;
     int m_mousePointer = 0;

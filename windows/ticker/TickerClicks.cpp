@@ -122,6 +122,10 @@ void TickerClicks::Form_MouseDown(Qt::MouseButton Button)
     if (const HotSpot* row = m_desktop.currentRow()) {
         act(HotSpot(*row));
     }
+    // However the press ended the browser window (its own tab, another hot spot), its tab is up.
+    if (!m_desktop.Browser()) {
+        m_desktop.clearPressedTab();
+    }
     drag(true);
 }
 
@@ -180,6 +184,7 @@ int16_t TickerClicks::closeBrowser()
     m_desktop.BrowserForm = nullptr;
     m_desktop.setBrowser(false);
     UnloadWindow(open);
+    m_desktop.clearPressedTab();
     return previous;
 }
 
@@ -201,28 +206,26 @@ void TickerClicks::browserToggle(const HotSpot& row)
     QPointer<SkinnedForm> window = browser;
     m_desktop.BrowserForm = browser;
     m_desktop.setBrowser(true);
+    // The tab of the window looks pressed from now on, however it was pressed.
+    if (row.Picture) {
+        m_desktop.showPressedTab(QPoint(row.X, row.Y), *row.Picture);
+    }
     m_windows.setModule(browser, module);
     if (!window || EndProgram::isEnding() || m_desktop.BrowserForm != window) {
         return;
     }
-    window->show();
-    window->raise();
-    window->Tag = QStringLiteral("Parent=") + QString::number(row.Parent);
-}
-
-void TickerClicks::clearPressedTab()
-{
-    if (m_desktop.picTab) {
-        m_desktop.picTab->setPicture(QPixmap());
-        m_desktop.picTab->hide();
+    // Hidden through the tray menu while it loaded: Show brings it back with the ticker.
+    if (!m_desktop.bHide) {
+        window->show();
+        window->raise();
     }
+    window->Tag = QStringLiteral("Parent=") + QString::number(row.Parent);
 }
 
 void TickerClicks::OpenBar()
 {
     if (m_desktop.Browser()) {
         closeBrowser();
-        clearPressedTab();
     }
     if (QPointer<SkinnedForm> old = m_windows.boardWindow()) {
         m_windows.setBoardWindow(nullptr);
@@ -240,12 +243,19 @@ void TickerClicks::OpenBar()
     if (!board || EndProgram::isEnding() || m_windows.boardWindow() != board) {
         return;
     }
-    rollUp(m_desktop);
+    // Hidden through the tray menu while it loaded: the board stays hidden until Show; without a
+    // tray it stands minimised where the user can reach it.
+    const bool hidden = m_desktop.bHide;
+    if (!hidden) {
+        rollUp(m_desktop);
+    }
     m_windows.Board(board);
     if (!board) {
         return;
     }
-    board->show();
+    if (!hidden || !m_desktop.trayAvailable()) {
+        board->show();
+    }
     m_desktop.hide();
 }
 
@@ -269,16 +279,13 @@ void TickerClicks::picOver_MouseDown(ImageControl* picture, Qt::MouseButton Butt
 {
     QPointer<ImageControl> pressed = picture;
     bool pressedLook = false;
-    if (picture && tagAction(picture->Tag) == BrowserTab && m_desktop.picTab) {
-        m_desktop.picTab->move(picture->pos());
-        m_desktop.picTab->setPicture(picture->picture());
-        m_desktop.picTab->show();
-        m_desktop.picTab->raise();
+    if (picture && tagAction(picture->Tag) == BrowserTab) {
+        m_desktop.showPressedTab(picture->pos(), picture->picture());
         pressedLook = true;
     }
     Form_MouseDown(Button);
     if (pressedLook && !m_desktop.Browser()) {
-        clearPressedTab();
+        m_desktop.clearPressedTab();
     }
     m_desktop.unloadHoverPicture(pressed);
 }

@@ -66,7 +66,6 @@ private:
     void messageBalloon(int32_t id);
     bool isPromotionsTab(int32_t row) const;
     void drag(bool setMouseIsDown);
-    void clearPressedTab();
 
     frmDesktop& m_desktop;
     TickerWindows& m_windows;

@@ -252,7 +252,9 @@ void frmDesktop::changeEvent(QEvent* event)
         const bool minimized = windowState() & Qt::WindowMinimized;
         if (!minimized) {
             show();
-            if (Browser() && BrowserForm) {
+            // A window still loading shows itself when it is ready.
+            const auto* browser = qobject_cast<SkinnedForm*>(BrowserForm.data());
+            if (Browser() && browser && browser->moduleLoaded()) {
                 BrowserForm->show();
             }
         } else {
@@ -290,6 +292,24 @@ void frmDesktop::oNotifex_TrayMouseEvent(int MouseEvent)
     m_tray->oNotifex_TrayMouseEvent(MouseEvent);
 }
 
+void frmDesktop::clearPressedTab()
+{
+    if (picTab) {
+        picTab->setPicture(QPixmap());
+        picTab->hide();
+    }
+}
+
+void frmDesktop::showPressedTab(QPoint at, const QPixmap& picture)
+{
+    if (picTab) {
+        picTab->move(at);
+        picTab->setPicture(picture);
+        picTab->show();
+        picTab->raise();
+    }
+}
+
 void frmDesktop::dockBrowser()
 {
     if (BrowserForm) {
@@ -299,6 +319,7 @@ void frmDesktop::dockBrowser()
 
 void frmDesktop::mousePressEvent(QMouseEvent* event)
 {
+    hoverForPress(event->position().toPoint());
     m_clicks->Form_MouseDown(event->button());
     event->accept();
 }

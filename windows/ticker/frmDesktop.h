@@ -87,7 +87,10 @@ public:
 
     QTimer tmBoard;
     QTimer tmMessages;
+    // The pressed look of the open browser window's tab.
     ImageControl* picTab = nullptr;
+    void showPressedTab(QPoint at, const QPixmap& picture);
+    void clearPressedTab();
     QMenu* mnuPopup = nullptr;
     QAction* mnuHide = nullptr;
     QAction* mnuShow = nullptr;

@@ -6,6 +6,7 @@
 #include "EndProgram.h"
 #include "GameInfo.h"
 #include "LabelFades.h"
+#include "Layouts.h"
 #include "ModuleWorker.h"
 #include "PreferencesSeam.h"
 #include "Settings.h"
@@ -22,6 +23,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QMenu>
 #include <QTest>
@@ -85,6 +87,30 @@ QString boardRows()
 }
 
 const QPoint kBrowserRefresh(165, 5), kBrowserClose(185, 5);
+
+// The demo sportsbook's layout of a module, as its service lists it.
+QString demoRows(int module)
+{
+    QString rows;
+    for (const LayoutObject& o : Layouts::module(module)) {
+        rows += row(o.module, o.component, o.action,
+                    QString("<Object>%1</Object><Image>%2</Image><Coordenates>%3</Coordenates><X>%4</X><Y>%5</Y>"
+                            "<Width>%6</Width><Height>%7</Height><Parent>%8</Parent><Tip>%9</Tip><URL>%10</URL>")
+                        .arg(o.object)
+                        .arg(o.image, o.coordenates)
+                        .arg(o.x)
+                        .arg(o.y)
+                        .arg(o.width)
+                        .arg(o.height)
+                        .arg(o.parent)
+                        .arg(o.tip.toHtmlEscaped(), o.url.toHtmlEscaped()));
+    }
+    return rows;
+}
+
+// Spots of the demo's layout: on the ticker, Promotions sits where the board's Back does.
+const QPoint kDemoPromotions(190, 14), kDemoLines(280, 14), kDemoBoardButton(720, 14), kDemoBoardBack(190, 14),
+    kDemoBrowserClose(800, 28), kDemoSound(22, 90);
 
 // The program's own windows, their module requests going to the test's late worker.
 class LateWindows : public TickerWindows
@@ -179,6 +205,9 @@ public:
                            {105, browserRows(105, "http://%Domain%/sports", "tab.png")},
                            {108, boardRows()}};
         tickerModule.rows = tickerRows();
+        if (demoLayout) {
+            useDemoLayout();
+        }
         windows = std::make_shared<LateWindows>(modules, view);
         frmDesktop::Services services;
         services.createWorker = ModuleWorker::factory(tickerModule);
@@ -189,7 +218,11 @@ public:
         ticker->setModule(100);
         ticker->tmBoard.stop();
         ticker->tmMessages.stop();
-        ticker->setGeometry(100, 50, 240, 40);
+        if (demoLayout) {
+            ticker->move(100, 50);
+        } else {
+            ticker->setGeometry(100, 50, 240, 40);
+        }
         ticker->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(ticker.get()));
         // A press whose window went before its release leaves the button down for the whole
@@ -219,6 +252,55 @@ public:
         AnimateWindow::setPacer({});
         gBoard.clear();
         WindowsFixture::TearDown();
+    }
+
+    // The demo's modules, each picture plain in its object's size.
+    void useDemoLayout()
+    {
+        for (int module : Layouts::modules()) {
+            for (const LayoutObject& o : Layouts::module(module)) {
+                if (!o.image.isEmpty()) {
+                    writePicture(o.image, {o.width, o.height}, o.component == SkinComponent ? Qt::darkBlue : Qt::red);
+                }
+            }
+            modules.modules[module] = demoRows(module);
+        }
+        tickerModule.rows = demoRows(Layouts::kTicker);
+    }
+
+    // The pointer onto the spot and a click there, as the user does: the pointer itself moves, so a
+    // window that appears under it later finds it there.
+    static void pointAndClick(QWidget* window, QPoint at)
+    {
+        QCursor::setPos(window->mapToGlobal(at));
+        QApplication::processEvents();
+        click(window, at);
+    }
+    // A click where the pointer is, without a move.
+    static void click(QWidget* window, QPoint at)
+    {
+        const QPointer<QWindow> handle = window->windowHandle();
+        QTest::mousePress(handle, Qt::LeftButton, {}, at);
+        // The press may have closed the window; the release then reaches the one under the pointer.
+        QWindow* under = handle && handle->isVisible() ? handle.data() : QGuiApplication::topLevelAt(QCursor::pos());
+        if (under) {
+            QTest::mouseRelease(under, Qt::LeftButton, {}, under->mapFromGlobal(QCursor::pos()));
+        }
+    }
+
+    // The windows on screen: "ticker", "board" and "browser <module>".
+    QString onScreen() const
+    {
+        QStringList shown;
+        if (ticker->isVisible()) {
+            shown << "ticker";
+        }
+        shown << QString("board").repeated(LateWindows::shown(windows->boards).size());
+        for (frmBrowser* browser : LateWindows::shown(windows->browsers)) {
+            shown << QString("browser %1").arg(browser->Module());
+        }
+        shown.removeAll(QString());
+        return shown.join(", ");
     }
 
     // The pointer onto the spot from off every hot spot, as the user moves it there.
@@ -288,6 +370,7 @@ public:
     QStringList preferences;
     int ends = 0;
     int secondHalves = 0; // double-clicks whose second half has not come yet
+    bool demoLayout = false;
 };
 
 TEST_F(InputWhileWaitingTest, ASecondPressWhileTheBoardLoadsGivesOneBoardBuiltFromTheAnswer)
@@ -498,6 +581,157 @@ TEST_F(InputWhileWaitingTest, ABoardWindowLetGoDuringItsOwnPressIsNotUsedAfterwa
     EXPECT_EQ(preferences, QStringList{"board 1"});
 }
 
+// The tab of the open browser window looks pressed, and no other time: however the window ends or
+// is swapped, on the test's layout and on the demo's, whose tabs are the ticker's first hot spots.
+TEST_F(InputWhileWaitingTest, ATabLooksPressedWhileItsWindowIsOpenAndOnlyThen)
+{
+    struct Layout
+    {
+        const char* what;
+        bool demo;
+        QPoint tab, otherTab, close; // the tabs of 104 and 105, the browser's close hot spot
+        QPoint tabPicture, otherTabPicture;
+    };
+    const Layout layouts[] = {
+        {"the test's layout", false, kTab104, kTab105, kBrowserClose, {0, 0}, {25, 0}},
+        {"the demo's layout", true, kDemoPromotions, kDemoLines, kDemoBrowserClose, {152, 5}, {240, 5}},
+    };
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.what);
+        demoLayout = l.demo;
+        TearDown();
+        SetUp();
+        const auto look = [this] {
+            const QString tab = ticker->picTab->isVisible()
+                                    ? QString("tab pressed at %1,%2").arg(ticker->picTab->x()).arg(ticker->picTab->y())
+                                    : QString("no tab pressed");
+            const auto* open = qobject_cast<frmBrowser*>(ticker->BrowserForm.data());
+            return QString("%1, %2").arg(
+                ticker->Browser() && open ? QString("browser %1").arg(open->Module()) : QString("no browser"), tab);
+        };
+        const QString pressed104 =
+            QString("browser 104, tab pressed at %1,%2").arg(l.tabPicture.x()).arg(l.tabPicture.y());
+        const QString pressed105 =
+            QString("browser 105, tab pressed at %1,%2").arg(l.otherTabPicture.x()).arg(l.otherTabPicture.y());
+
+        press(ticker.get(), l.tab);
+        settle();
+        EXPECT_EQ(look(), pressed104);
+        // The same tab again, the pointer where it was: the window closes and the tab comes up,
+        // and stays up as the pointer goes along the lines and leaves the ticker.
+        click(ticker.get(), l.tab);
+        settle();
+        EXPECT_EQ(look(), "no browser, no tab pressed");
+        hover(ticker.get(), {ticker->width() / 2, ticker->height() / 2});
+        QTest::mouseMove(ticker->windowHandle(), {ticker->width() + 20, ticker->height() + 20});
+        EXPECT_EQ(look(), "no browser, no tab pressed");
+
+        // Another tab, pressed on its hover picture or where none shows: that tab looks pressed.
+        press(ticker.get(), l.tab);
+        settle();
+        press(ticker.get(), l.otherTab);
+        settle();
+        EXPECT_EQ(look(), pressed105);
+        click(ticker.get(), l.tab);
+        settle();
+        EXPECT_EQ(look(), pressed104);
+
+        // The window's own close hot spot.
+        press(ticker->BrowserForm, l.close);
+        settle();
+        EXPECT_EQ(look(), "no browser, no tab pressed");
+    }
+}
+
+// Hide from the tray menu while a window loads: the load ends unseen, Show brings back what is
+// open at its place, and the menu offers what matches the screen.
+TEST_F(InputWhileWaitingTest, AWindowWhoseLoadEndsWhileHiddenStaysHiddenUntilShow)
+{
+    struct Case
+    {
+        const char* what;
+        QPoint at;
+        QString afterShow;
+    };
+    const Case cases[] = {
+        {"a browser tab", kTab104, "ticker, browser 104"},
+        {"the board button", kBoardButton, "board"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        QTimer::singleShot(kLateMs / 3, [this] { ticker->mnuHide->trigger(); });
+        press(ticker.get(), c.at);
+        settle();
+        EXPECT_EQ(onScreen(), "");
+        ticker->oNotifex_TrayMouseEvent(0);
+        EXPECT_TRUE(ticker->mnuShow->isVisible());
+        EXPECT_FALSE(ticker->mnuHide->isVisible());
+
+        ticker->mnuShow->trigger();
+        settle();
+        EXPECT_EQ(onScreen(), c.afterShow);
+        if (ticker->BrowserForm) {
+            EXPECT_EQ(ticker->BrowserForm->pos(), frmBrowser::placeUnder(ticker.get()));
+        }
+        ticker->oNotifex_TrayMouseEvent(0);
+        EXPECT_TRUE(ticker->mnuHide->isVisible());
+        EXPECT_FALSE(ticker->mnuShow->isVisible());
+    }
+}
+
+// On the demo's layout the board's Back lies over the ticker's Promotions tab. After Back, a
+// click with the pointer still there opens Promotions: the ticker took its hover from where the
+// pointer is, not from where it was when the board replaced it.
+TEST_F(InputWhileWaitingTest, AWindowThatAppearsUnderTheStillPointerActsOnTheHotSpotThere)
+{
+    demoLayout = true;
+    TearDown();
+    SetUp();
+    pointAndClick(ticker.get(), kDemoBoardButton);
+    settle();
+    ASSERT_EQ(onScreen(), "board");
+    pointAndClick(gBarForm, kDemoBoardBack);
+    settle();
+    ASSERT_EQ(onScreen(), "ticker");
+    const HotSpot* under = HotSpotRow(ticker->CurrentHotSpot);
+    ASSERT_TRUE(under);
+    EXPECT_EQ(under->Tip, "Open Promotions below the ticker");
+    EXPECT_EQ(ticker->mousePointer(), 99);
+
+    click(ticker.get(), kDemoPromotions);
+    settle();
+    EXPECT_EQ(onScreen(), "ticker, browser 104");
+}
+
+// The sounds turned off on the board: back on the ticker, its button shows them off, and its next
+// press turns them on.
+TEST_F(InputWhileWaitingTest, TheTickersSoundButtonFollowsTheBoardsSwitch)
+{
+    demoLayout = true;
+    TearDown();
+    SetUp();
+    gSoundOn = true;
+    ImageControl* sound = ticker->picSound();
+    ASSERT_EQ(sound->Tag, "1");
+    pointAndClick(ticker.get(), kDemoBoardButton);
+    settle();
+    ASSERT_TRUE(gBarForm);
+    pointAndClick(gBarForm, kDemoSound);
+    EXPECT_FALSE(gSoundOn);
+    pointAndClick(gBarForm, kDemoBoardBack);
+    settle();
+    ASSERT_EQ(onScreen(), "ticker");
+    EXPECT_EQ(sound->Tag, "3");
+    EXPECT_EQ(sound->picture().toImage(), ticker->ilSound(3).toImage());
+
+    pointAndClick(ticker.get(), kDemoSound);
+    EXPECT_TRUE(gSoundOn);
+    EXPECT_EQ(ReadSetting("General", "Sound", 0), "1");
+    EXPECT_EQ(sound->Tag, "1");
+}
+
 // The updater download of start-up: the worker calls back after DelayMs, as after a transfer.
 class LateDownload : public WebServiceWorker
 {
@@ -585,17 +819,7 @@ TEST_F(InputWhileWaitingTest, TheUpdaterProgressWindowGoesWhenTheDownloadEnds)
         look();
         looking.stop();
         EXPECT_EQ(seen, (QStringList{"downloading, progress up", "downloaded, progress gone"}));
-
-        QStringList shown;
-        if (ticker->isVisible()) {
-            shown << "ticker";
-        }
-        shown << QString("board").repeated(LateWindows::shown(windows->boards).size());
-        for (frmBrowser* browser : LateWindows::shown(windows->browsers)) {
-            shown << QString("browser %1").arg(browser->Module());
-        }
-        shown.removeAll(QString());
-        EXPECT_EQ(shown.join(", "), c.after);
+        EXPECT_EQ(onScreen(), c.after);
     }
 }
 
