@@ -1,5 +1,4 @@
 #include "CurlTransfer.h"
-#include "FolderWriter.h"
 #include "Pump.h"
 #include "ServerRegistration.h"
 #include "Startup.h"
@@ -11,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 namespace {
 
@@ -26,28 +24,6 @@ constexpr char kUsage[] =
     "Exit status: 0 when the ticker was started, 1 when no server answered, 2 for a command line\n"
     "it does not take, 3 when the ticker could not be started.\n";
 
-#ifdef ODDMARK_TEST_HOOKS
-// Test builds: ODDMARK_UPKEEPER_HOLD_RENAME=k holds the updater just before the k-th rename that
-// puts a file in place (the package, each program file, the stamp), for a test to stop it there.
-void holdForTests()
-{
-    const int hold = qEnvironmentVariableIntValue("ODDMARK_UPKEEPER_HOLD_RENAME");
-    if (hold <= 0) {
-        return;
-    }
-    FolderWriter::setRenameCheck([hold, count = 0]() mutable {
-        if (++count == hold) {
-            std::fprintf(stderr, "upkeeper: holding before rename %d\n", count);
-            std::fflush(stderr);
-            for (;;) {
-                pause();
-            }
-        }
-        return true;
-    });
-}
-#endif
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -61,9 +37,6 @@ int main(int argc, char** argv)
         std::fputs(kUsage, help ? stdout : stderr);
         return help ? 0 : mVersion::UsageExitCode;
     }
-#ifdef ODDMARK_TEST_HOOKS
-    holdForTests();
-#endif
     const QByteArray platform = Startup::PlatformPlugins(qgetenv("QT_QPA_PLATFORM"), qgetenv("WAYLAND_DISPLAY"));
     if (!platform.isEmpty()) {
         qputenv("QT_QPA_PLATFORM", platform);

@@ -1,5 +1,5 @@
 // The updater program itself: its command line, and runs stopped with SIGKILL at chosen moments
-// (the test build holds it before a chosen rename) and run again.
+// (the tests' own copy holds it before a chosen rename) and run again.
 #include "TestHttpServer.h"
 #include "TestPackage.h"
 #include "TestSupport.h"
@@ -28,11 +28,8 @@ protected:
     {
         ASSERT_TRUE(home.isValid());
         QDir().mkpath(folder());
-        for (const char* program : {UPKEEPER, REGENTRY}) {
-            const QString copy = file(QFileInfo(program).fileName());
-            ASSERT_TRUE(QFile::copy(program, copy));
-            QFile::setPermissions(copy, QFile::permissions(program));
-        }
+        ASSERT_NO_FATAL_FAILURE(install(UPKEEPER, "upkeeper"));
+        ASSERT_NO_FATAL_FAILURE(install(REGENTRY, "regentry"));
         TestSupport::writeFile(file("desktop.ini"), "[DESKTOP]\n1URL=" + server.url().toUtf8() + "\n");
         const std::string page =
             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Parameters><Parameter Id=\"DK_PATH\">" +
@@ -40,6 +37,15 @@ protected:
             server.url("/res").toStdString() + "</Parameter></Parameters>";
         server.onGet("/desktop.asp",
                      [page](const httplib::Request&, httplib::Response& res) { res.set_content(page, "text/xml"); });
+    }
+
+    // A built program copied into the program folder under the given name.
+    void install(const QString& program, const QString& name)
+    {
+        const QString copy = file(name);
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(program, copy)) << program.toStdString();
+        QFile::setPermissions(copy, QFile::permissions(program));
     }
 
     QString folder() const { return home.filePath("program"); }
@@ -92,32 +98,42 @@ ProgramRun runProgram(const QString& program, const QStringList& arguments, cons
     return run;
 }
 
-TEST_F(UpkeeperProgram, HelpIsPrintedWithoutADisplayAndAnUnknownOptionIsRefused)
+TEST_F(UpkeeperProgram, WithoutADisplayItAnswersItsCommandLineOrSaysThereIsNone)
 {
     QProcessEnvironment bare = environment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM"}) {
         bare.remove(name);
     }
+    bare.insert("XDG_RUNTIME_DIR", home.path());
     const QStringList before = allFiles();
     const struct
     {
         QString program;
         QStringList arguments;
+        const char* display; // DISPLAY, unset when null
         int status;
-        const char* usage; // printed on standard output with status 0, else on standard error
+        const char* says; // on standard output with status 0, else on standard error
+        bool alone;       // all that is said
     } cases[] = {
-        {file("upkeeper"), {"--help"}, 0, "Usage: upkeeper"},
-        {file("upkeeper"), {"-h"}, 0, "Usage: upkeeper"},
-        {file("upkeeper"), {"--bogus"}, 2, "Usage: upkeeper"},
-        {file("upkeeper"), {"--help", "extra"}, 2, "Usage: upkeeper"},
-        {REGSVR, {"--help"}, 0, "usage: regsvr"},
-        {REGSVR, {"--bogus"}, 2, "usage: regsvr"},
+        {file("upkeeper"), {"--help"}, nullptr, 0, "Usage: upkeeper", false},
+        {file("upkeeper"), {"-h"}, nullptr, 0, "Usage: upkeeper", false},
+        {file("upkeeper"), {"--bogus"}, nullptr, 2, "Usage: upkeeper", false},
+        {file("upkeeper"), {"--help", "extra"}, nullptr, 2, "Usage: upkeeper", false},
+        {file("upkeeper"), {}, nullptr, 1, "upkeeper: no display could be opened (DISPLAY is not set)\n", true},
+        {file("upkeeper"), {}, ":9999", 1, "upkeeper: no display could be opened (DISPLAY=:9999)\n", true},
+        {REGSVR, {"--help"}, nullptr, 0, "usage: regsvr", false},
+        {REGSVR, {"--bogus"}, nullptr, 2, "usage: regsvr", false},
     };
     for (const auto& c : cases) {
-        const ProgramRun run = runProgram(c.program, c.arguments, bare);
-        const std::string what = c.arguments.join(' ').toStdString();
+        QProcessEnvironment env = bare;
+        if (c.display) {
+            env.insert("DISPLAY", c.display);
+        }
+        const ProgramRun run = runProgram(c.program, c.arguments, env);
+        const std::string what = c.arguments.join(' ').toStdString() + " DISPLAY=" + (c.display ? c.display : "");
+        const QByteArray& said = c.status == 0 ? run.out : run.err;
         EXPECT_EQ(run.status, c.status) << what << run.err.toStdString();
-        EXPECT_TRUE((c.status == 0 ? run.out : run.err).contains(c.usage)) << what;
+        EXPECT_TRUE(c.alone ? said == c.says : said.contains(c.says)) << what << said.toStdString();
         EXPECT_TRUE((c.status == 0 ? run.err : run.out).isEmpty()) << what;
     }
     EXPECT_TRUE(server.requests().empty()) << "no server was asked";
@@ -135,6 +151,19 @@ TEST_F(UpkeeperProgram, ARunStoppedAtAnyStepIsHealedByTheNext)
     // The package changed in this very minute, the minute the stopped run writes its files in.
     server.serveFile("/res/desktop.zip", TestPackage::package(package),
                      QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch()));
+    // The program users run has no hold: it ignores the variable and runs to its end.
+    TestSupport::writeFile(file("desktop"), kOldTicker);
+    QFile::setPermissions(file("desktop"), QFileDevice::Permissions(0x7755));
+    QProcessEnvironment holding = environment();
+    holding.insert("ODDMARK_UPKEEPER_HOLD_RENAME", "1");
+    const ProgramRun unheld = runProgram(file("upkeeper"), {}, holding);
+    EXPECT_EQ(unheld.status, 0) << unheld.err.toStdString();
+    EXPECT_FALSE(unheld.err.contains("holding")) << unheld.err.toStdString();
+    EXPECT_EQ(TestSupport::readFile(file("desktop.zip")), QByteArray(1, '\0'));
+    // The ticker it started is done before the runs below look for what theirs leave.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(file("ran")); }, 30000));
+
+    ASSERT_NO_FATAL_FAILURE(install(UPKEEPER_HELD, "upkeeper"));
     // The renames of one run: the package, each file, the stamp.
     const int renames = 1 + int(package.size()) + 1;
     for (int hold = 1; hold <= renames; ++hold) {
