@@ -3,7 +3,9 @@
 #include <QFile>
 
 #include <elf.h>
+#include <fcntl.h>
 #include <link.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -39,9 +41,9 @@ constexpr unsigned char kData = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFD
 class Reader
 {
 public:
-    explicit Reader(const QString& path) : m_file(path)
+    explicit Reader(int fd)
     {
-        if (m_file.open(QIODevice::ReadOnly)) {
+        if (fd >= 0 && m_file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
             m_size = m_file.size();
         }
     }
@@ -240,8 +242,18 @@ QList<QByteArray> definedFunctions(Reader& reader, const QList<Segment>& loads, 
 
 ElfFile ElfFile::inspect(const QString& path)
 {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const ElfFile elf = inspect(fd);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return elf;
+}
+
+ElfFile ElfFile::inspect(int fd)
+{
     ElfFile elf;
-    Reader reader(path);
+    Reader reader(fd);
     const auto bytes = reader.read(0, 1, sizeof(ElfW(Ehdr)));
     if (!bytes) {
         return elf;

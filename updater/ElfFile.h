@@ -19,6 +19,8 @@ public:
     // Reads the file's program headers and, through its dynamic segment, the symbols the loader
     // can find (those its hash table covers), bounds-checked and without loading the file.
     static ElfFile inspect(const QString& path);
+    // The same for a file already open for reading; the descriptor stays open.
+    static ElfFile inspect(int fd);
 
     Kind kind() const { return m_kind; }
     // True when the file defines a function of that name among its dynamic symbols.

@@ -1,6 +1,7 @@
 #include "ServerRegistration.h"
 
 #include "ElfFile.h"
+#include "FileBelow.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -12,7 +13,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,7 +34,7 @@ constexpr Entry kRegister{"DllRegisterServer", "register", Registered, RegisterT
 constexpr Entry kUnregister{"DllUnregisterServer", "unregister", Unregistered, UnregisterTimedOut};
 
 // Starts the helper as the leader of its own process group; 0 when it does not start.
-pid_t spawnHelper(const QByteArray& helper, const char* verb, const QByteArray& library)
+pid_t spawnHelper(const QByteArray& helper, const char* verb, const QByteArray& library, const QByteArray& folder)
 {
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_t actions;
@@ -51,7 +51,7 @@ pid_t spawnHelper(const QByteArray& helper, const char* verb, const QByteArray& 
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
 
     char* argv[] = {const_cast<char*>(helper.constData()), const_cast<char*>(verb),
-                    const_cast<char*>(library.constData()), nullptr};
+                    const_cast<char*>(library.constData()), const_cast<char*>(folder.constData()), nullptr};
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, helper.constData(), &actions, &attributes, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -110,13 +110,16 @@ std::int32_t callEntry(const QString& Path, const Options& options, const Entry&
     if (Path.isEmpty()) {
         return EmptyPath;
     }
-    // A link is not loaded: the code it points to lies outside the files the caller wrote.
-    struct stat st
-    {};
-    if (::lstat(QFile::encodeName(Path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    // Absolute paths, so that the helper's loader does not search its library path for a bare name.
+    const QByteArray file = QFile::encodeName(QFileInfo(Path).absoluteFilePath());
+    const QByteArray folder = QFile::encodeName(
+        options.folder.isEmpty() ? QFileInfo(Path).absolutePath() : QFileInfo(options.folder).absoluteFilePath());
+    // Nothing reached through a link is loaded: the code it points to lies outside the files the caller wrote.
+    const FileBelow below(folder.constData(), file.constData());
+    if (!below.isOpen()) {
         return DoesNotLoad;
     }
-    const ElfFile elf = ElfFile::inspect(Path);
+    const ElfFile elf = ElfFile::inspect(below.fileFd());
     if (elf.kind() == ElfFile::Kind::NotLoadable) {
         return DoesNotLoad;
     }
@@ -142,9 +145,8 @@ std::int32_t callEntry(const QString& Path, const Options& options, const Entry&
         }
     });
 
-    // An absolute path, so that the loader does not search its library path for a bare name.
-    const pid_t pid = spawnHelper(QFile::encodeName(options.helper), entry.verb,
-                                  QFile::encodeName(QFileInfo(Path).absoluteFilePath()));
+    // The helper walks the path again itself: what was looked at here may have changed since.
+    const pid_t pid = spawnHelper(QFile::encodeName(options.helper), entry.verb, file, folder);
     if (pid <= 0) {
         return NotStarted;
     }

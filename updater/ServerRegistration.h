@@ -15,7 +15,7 @@ namespace ServerRegistration {
 enum : std::int32_t
 {
     NotStarted = 0,         // the helper could not be started
-    DoesNotLoad = 1,        // not an ELF file for this machine, a link, or the loader refused it
+    DoesNotLoad = 1,        // not an ELF file for this machine, reached through a link, or the loader refused it
     NoEntry = 2,            // a program, or a library without the entry
     RegisterTimedOut = 3,   // the helper was stopped after the time-out
     Registered = 4,         // the entry ran to its end
@@ -26,9 +26,12 @@ enum : std::int32_t
 
 struct Options
 {
-    // The helper program: `helper register|unregister LIBRARY`.
+    // The helper program: `helper register|unregister LIBRARY FOLDER`.
     QString helper;
     int timeoutMs = 10000;
+    // The program folder: a file below it is reached without following any link below it, so
+    // that a link at a folder on the way cannot lead to outside code. Empty: the file's own folder.
+    QString folder = {};
 };
 
 std::int32_t RegisterServer(const QString& Path, const Options& options);

@@ -2,6 +2,7 @@
 
 #include "Cini.h"
 #include "Download.h"
+#include "FileBelow.h"
 #include "FolderWriter.h"
 #include "MsgBox.h"
 #include "ProgressBar.h"
@@ -35,13 +36,14 @@ InternetSettings readInternetSettings()
     return settings;
 }
 
-// An installed file to unregister: a file that is not empty, never a link (what it points to is
-// not ours, and must not be loaded).
-bool isInstalledFile(const QString& path)
+// An installed file to unregister: a file that is not empty, never reached through a link in its
+// place or at a folder on the way (what a link points to is not ours, and must not be loaded).
+bool isInstalledFile(const QString& folder, const QString& path)
 {
+    const FileBelow below(QFile::encodeName(folder).constData(), QFile::encodeName(path).constData());
     struct stat st
     {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 1;
+    return below.isOpen() && ::fstat(below.fileFd(), &st) == 0 && st.st_size >= 1;
 }
 
 // The ticker program: "desktop", or else a file of that name in another case (Windows names
@@ -64,8 +66,8 @@ bool UnpackAndRegister(const QString& PackageFile, const QString& Folder, Regist
     // the first is registered, so a failure at any step leaves the old set, which is registered again.
     QStringList unregistered;
     UnpackSteps steps;
-    steps.beforeWrite = [&registrar, &unregistered](const QString& path) {
-        if (isInstalledFile(path)) {
+    steps.beforeWrite = [&Folder, &registrar, &unregistered](const QString& path) {
+        if (isInstalledFile(Folder, path)) {
             registrar.UnregisterServer(path);
             unregistered.append(path);
         }
@@ -78,7 +80,7 @@ bool UnpackAndRegister(const QString& PackageFile, const QString& Folder, Regist
     const bool unpacked = UnpackArchive(PackageFile, Folder, steps);
     if (!unpacked) {
         for (const QString& path : unregistered) {
-            if (isInstalledFile(path)) {
+            if (isInstalledFile(Folder, path)) {
                 registrar.RegisterServer(path);
             }
         }

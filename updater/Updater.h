@@ -31,8 +31,8 @@ enum class Outcome
 // (the program "desktop", or the one file whose name differs from it only in case).
 Outcome Main(const Environment& environment);
 
-// Unpacks the package into Folder. Every entry's installed file (a file, not a link, and not
-// empty) is unregistered before its new file is written; once all files are in place they are
+// Unpacks the package into Folder. Every entry's installed file (a file, not empty, and reached
+// through no link) is unregistered before its new file is written; once all files are in place they are
 // registered, in package order. False when the package did not unpack or any file could not be
 // put in place: then the old files are all back and each one unregistered is registered again,
 // and the download keeps the package to be fetched again.

@@ -48,7 +48,7 @@ int main(int argc, char** argv)
     Pump::setHook([] { QCoreApplication::processEvents(); });
 
     const QString folder = QCoreApplication::applicationDirPath();
-    HelperRegistrar registrar({folder + QStringLiteral("/regentry")});
+    HelperRegistrar registrar({.helper = folder + QStringLiteral("/regentry"), .folder = folder});
     mVersion::Environment environment;
     environment.appPath = folder;
     environment.registrar = &registrar;

@@ -1,7 +1,9 @@
 #include "ClassRegistry.h"
 #include "ElfFile.h"
 #include "ServerRegistration.h"
+#include "TestPackage.h"
 #include "TestSupport.h"
+#include "Updater.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -43,7 +45,7 @@ protected:
 
     QTemporaryDir home;
     QByteArray savedConfig;
-    Options options{REG_HELPER, 10000};
+    Options options{.helper = REG_HELPER};
 };
 
 // Alive and not a zombie.
@@ -250,15 +252,79 @@ TEST_F(ServerRegistrationTest, ABrokenDynamicSegmentIsReadWithinTheFile)
     }
 }
 
-TEST_F(ServerRegistrationTest, ALinkIsNeverLoaded)
+TEST_F(ServerRegistrationTest, NothingReachedThroughALinkBelowTheProgramFolderIsLoaded)
 {
-    const QString link = home.filePath("libLink.so");
-    ASSERT_TRUE(QFile::link(REG_RETURNS, link));
-    EXPECT_EQ(RegisterServer(link, options), DoesNotLoad);
-    EXPECT_EQ(UnregisterServer(link, options), DoesNotLoad);
-    // The helper refuses one on its own as well, should a file turn into a link on the way.
-    EXPECT_EQ(QProcess::execute(REG_HELPER, {"register", link}), HelperDoesNotLoad);
-    EXPECT_EQ(logged(), "") << "no entry ran";
+    // Outside the program folder lies a library whose entries would leave their mark in the log.
+    const QString program = home.filePath("program");
+    const QString outside = home.filePath("outside");
+    for (const QString& folder : {program + "/real", program + "/sub", outside}) {
+        QDir().mkpath(folder);
+    }
+    TestSupport::writeFile(outside + "/libX.so", TestSupport::readFile(REG_RETURNS));
+    TestSupport::writeFile(program + "/real/libX.so", TestSupport::readFile(REG_RETURNS));
+    ASSERT_TRUE(QFile::link(outside + "/libX.so", program + "/libLink.so"));
+    ASSERT_TRUE(QFile::link(outside, program + "/plug"));
+    ASSERT_TRUE(QFile::link(outside, program + "/sub/plug"));
+    ASSERT_TRUE(QFile::link(program, home.filePath("programLink")));
+    // The helper as it is installed, beside the files: by hand it starts from its own folder.
+    ASSERT_TRUE(QFile::copy(REG_HELPER, program + "/regentry"));
+    QFile::setPermissions(program + "/regentry", QFile::permissions(REG_HELPER));
+
+    const struct
+    {
+        const char* what;
+        QString path;
+        QString folder;
+        bool loads;
+    } cases[] = {
+        {"a link in the file's place", program + "/libLink.so", program, false},
+        {"a link at the folder on the way", program + "/plug/libX.so", program, false},
+        {"a link at a folder further down", program + "/sub/plug/libX.so", program, false},
+        {"a path that leaves the folder", program + "/real/../../outside/libX.so", program, false},
+        {"a real folder", program + "/real/libX.so", program, true},
+        // The program folder itself is the caller's to name, through a link or not.
+        {"the program folder through a link", home.filePath("programLink/real/libX.so"), home.filePath("programLink"),
+         true},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(log());
+        options.folder = c.folder;
+        EXPECT_EQ(RegisterServer(c.path, options), c.loads ? Registered : DoesNotLoad) << c.what;
+        EXPECT_EQ(UnregisterServer(c.path, options), c.loads ? Unregistered : DoesNotLoad) << c.what;
+        // The helper walks the path itself, should it change after the caller looked.
+        const int helperStatus = c.loads ? HelperEntryReturned : HelperDoesNotLoad;
+        EXPECT_EQ(QProcess::execute(REG_HELPER, {"register", c.path, c.folder}), helperStatus) << c.what;
+        EXPECT_EQ(QProcess::execute(program + "/regentry", {"unregister", c.path}), helperStatus) << c.what;
+        EXPECT_EQ(logged(), c.loads ? "register\nunregister\nregister\nunregister\n" : "") << c.what;
+    }
+    EXPECT_EQ(QProcess::execute(program + "/regentry", {"register", outside + "/libX.so"}), HelperDoesNotLoad)
+        << "by hand, a file outside its folder needs the folder named";
+}
+
+TEST_F(ServerRegistrationTest, AnUpdateThroughAFolderLinkRunsNoOutsideCode)
+{
+    // The package has plug/libX.so, and the program folder a link "plug" to a folder outside
+    // whose libX.so would note its unregistering.
+    const QString program = home.filePath("program");
+    const QString outside = home.filePath("outside");
+    QDir().mkpath(program);
+    QDir().mkpath(outside);
+    const QByteArray outsideLibrary = TestSupport::readFile(REG_RETURNS_SYSV);
+    TestSupport::writeFile(outside + "/libX.so", outsideLibrary);
+    ASSERT_TRUE(QFile::link(outside, program + "/plug"));
+    const QByteArray library = TestSupport::readFile(REG_RETURNS);
+    const QString package = home.filePath("desktop.zip");
+    TestSupport::writeFile(package, TestPackage::package({{"plug/libX.so", library}}));
+
+    HelperRegistrar registrar({.helper = REG_HELPER, .folder = program});
+    EXPECT_TRUE(mVersion::UnpackAndRegister(package, program, registrar));
+    EXPECT_EQ(logged(), "register\n") << "only the new file's entry ran";
+    EXPECT_FALSE(QFileInfo(program + "/plug").isSymLink());
+    EXPECT_EQ(TestSupport::readFile(program + "/plug/libX.so"), library);
+    EXPECT_EQ(QDir(program + "/plug").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"libX.so"});
+    EXPECT_EQ(TestSupport::readFile(outside + "/libX.so"), outsideLibrary);
+    EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"libX.so"});
 }
 
 TEST_F(ServerRegistrationTest, AMissingHelperStartsNothing)
