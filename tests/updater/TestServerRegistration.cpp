@@ -19,6 +19,7 @@
 #include <cstring>
 #include <elf.h>
 #include <link.h>
+#include <map>
 
 namespace {
 
@@ -217,11 +218,11 @@ TEST_F(ServerRegistrationTest, ALibraryWithoutSectionHeadersIsFoundThroughItsDyn
     EXPECT_EQ(ElfFile::inspect(program).kind(), ElfFile::Kind::Executable);
 }
 
-TEST_F(ServerRegistrationTest, ABrokenDynamicSegmentIsReadWithinTheFile)
+TEST_F(ServerRegistrationTest, ABrokenDynamicSegmentIsReadWithinTheFileAndARefusedOneRunsNothing)
 {
     // Every word of the program headers and of the dynamic segment in turn made huge, then
     // small: each read stays inside the file (the sanitizers see any that does not) and nothing
-    // hangs. No entry runs from a file the checks refuse.
+    // hangs. The registration's outcome changes with the corruption, but a refused file runs no entry.
     const QByteArray library = withoutSectionHeaders(TestSupport::readFile(REG_RETURNS));
     ElfW(Ehdr) header;
     std::memcpy(&header, library.constData(), sizeof header);
@@ -241,15 +242,27 @@ TEST_F(ServerRegistrationTest, ABrokenDynamicSegmentIsReadWithinTheFile)
     }
     ASSERT_GT(words.size(), 20);
     const QString broken = home.filePath("libBroken.so");
+    std::map<std::int32_t, int> outcomes;
     for (const qsizetype at : words) {
         for (const quint64 value : {~quint64(0), quint64(0x7fffffff), quint64(1)}) {
             QByteArray bytes = library;
             std::memcpy(bytes.data() + at, &value, sizeof value);
             TestSupport::writeFile(broken, bytes);
-            const ElfFile elf = ElfFile::inspect(broken);
-            EXPECT_NE(elf.kind(), ElfFile::Kind::NotLoadable) << "word at " << at;
+            QFile::remove(log());
+            const std::int32_t result = RegisterServer(broken, options);
+            ++outcomes[result];
+            const std::string what = "word at " + std::to_string(at) + " = " + std::to_string(value);
+            if (result == NoEntry || result == DoesNotLoad) {
+                EXPECT_EQ(logged(), "") << what << ": refused, yet the entry ran";
+            } else if (result != Registered) {
+                // The loader or the entry fell over in the helper: a crash, never a hang.
+                EXPECT_GT(result, EmptyPath) << what;
+            }
         }
     }
+    // The corruptions do change the outcome: some files are refused, some still register.
+    EXPECT_GT(outcomes[Registered], 0);
+    EXPECT_GT(outcomes[NoEntry] + outcomes[DoesNotLoad], 0);
 }
 
 TEST_F(ServerRegistrationTest, NothingReachedThroughALinkBelowTheProgramFolderIsLoaded)
