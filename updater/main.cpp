@@ -21,8 +21,8 @@ constexpr char kUsage[] =
     "package desktop.zip when it changed since the last update, replaces and registers the program\n"
     "files, and starts the ticker program desktop. It takes no options and needs a display.\n"
     "\n"
-    "Exit status: 0 when the ticker was started, 1 when no server answered, 2 for a command line\n"
-    "it does not take, 3 when the ticker could not be started.\n";
+    "Exit status: 0 when the ticker was started, 1 when no display could be opened or no server\n"
+    "answered, 2 for a command line it does not take, 3 when the ticker could not be started.\n";
 
 } // namespace
 
@@ -37,9 +37,8 @@ int main(int argc, char** argv)
         std::fputs(kUsage, help ? stdout : stderr);
         return help ? 0 : mVersion::UsageExitCode;
     }
-    const QByteArray platform = Startup::PlatformPlugins(qgetenv("QT_QPA_PLATFORM"), qgetenv("WAYLAND_DISPLAY"));
-    if (!platform.isEmpty()) {
-        qputenv("QT_QPA_PLATFORM", platform);
+    if (!Startup::PrepareDisplay("upkeeper", argc, argv)) {
+        return Startup::NoDisplayExitCode;
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Upkeeper"));

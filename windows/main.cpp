@@ -22,14 +22,27 @@ const char kHelp[] = "Usage: desktop [--help]\n"
                      "It needs a display (X11; on Wayland it runs through XWayland) and a session bus, on which it\n"
                      "starts the request worker fetchwell from beside itself. The settings are in desktop.ini; the\n"
                      "entries of fetchwell and of the pop-up library libPopup.so, and the proxy and user-agent\n"
-                     "settings, are in ~/.config/oddmark/registry.\n";
+                     "settings, are in ~/.config/oddmark/registry.\n"
+                     "\n"
+                     "Exit status: 0 when the ticker was closed, 1 when no display could be opened or no server\n"
+                     "answered, 2 for a command line it does not take.\n";
+
+constexpr int kUsageExitCode = 2;
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     // The ticker's look for an audio device, run in a process of its own: no display needed.
-    if (argc == 3 && std::strcmp(argv[1], SoundPlayer::kCheckOption) == 0) {
+    // Any other form is a mistake, and must not start a second ticker.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], SoundPlayer::kCheckOption) != 0) {
+            continue;
+        }
+        if (argc != 3 || i != 1) {
+            std::fprintf(stderr, "desktop: %s takes one plug-in path\n", SoundPlayer::kCheckOption);
+            return kUsageExitCode;
+        }
         QCoreApplication app(argc, argv);
         return SoundPlayer::checkForDevice(QString::fromLocal8Bit(argv[2]));
     }
@@ -40,9 +53,8 @@ int main(int argc, char** argv)
             return 0;
         }
     }
-    const QByteArray platform = Startup::PlatformPlugins(qgetenv("QT_QPA_PLATFORM"), qgetenv("WAYLAND_DISPLAY"));
-    if (!platform.isEmpty()) {
-        qputenv("QT_QPA_PLATFORM", platform);
+    if (!Startup::PrepareDisplay("desktop", argc, argv)) {
+        return Startup::NoDisplayExitCode;
     }
     // The web view, loaded with the first browser window, cannot run its sandbox as root.
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
@@ -57,6 +69,11 @@ int main(int argc, char** argv)
     // The game label takes a window of its own for its fades; its siblings need none.
     QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     QApplication app(argc, argv);
+    // Qt has taken its own options (-platform, -session, ...) out of the command line by now.
+    if (const QStringList rest = QCoreApplication::arguments().mid(1); !rest.isEmpty()) {
+        std::fprintf(stderr, "desktop: unknown option: %s\n\n%s", qPrintable(rest.first()), kHelp);
+        return kUsageExitCode;
+    }
     QApplication::setApplicationName(QStringLiteral("Desktop"));
     QtTransfer::use();
     // The ticker is often hidden while a pop-up or the progress window closes.

@@ -2,6 +2,7 @@
 
 #include "Cini.h"
 #include "Conversions.h"
+#include "DisplayCheck.h"
 #include "EndProgram.h"
 #include "MsgBox.h"
 #include "Pictures.h"
@@ -21,6 +22,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QRandomGenerator>
+
+#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -144,6 +147,31 @@ QByteArray PlatformPlugins(const QByteArray& Requested, const QByteArray& Waylan
         return {};
     }
     return QByteArrayLiteral("xcb;wayland");
+}
+
+bool PrepareDisplay(const char* Program, int argc, char** argv)
+{
+    const QByteArray chosen = PlatformPlugins(qgetenv("QT_QPA_PLATFORM"), qgetenv("WAYLAND_DISPLAY"));
+    if (!chosen.isEmpty()) {
+        qputenv("QT_QPA_PLATFORM", chosen);
+    }
+    QByteArray platforms = qgetenv("QT_QPA_PLATFORM");
+    QByteArray display;
+    // Qt takes these from the command line before the environment, with one dash or two.
+    for (int i = 1; i + 1 < argc; ++i) {
+        const QByteArrayView option = QByteArrayView(argv[i]).startsWith("--") ? QByteArrayView(argv[i] + 1) : argv[i];
+        if (option == "-platform") {
+            platforms = argv[++i];
+        } else if (option == "-display") {
+            display = argv[++i];
+        }
+    }
+    const QString missing = DisplayCheck::unavailable(platforms, display);
+    if (missing.isEmpty()) {
+        return true;
+    }
+    std::fprintf(stderr, "%s: %s\n", Program, qPrintable(missing));
+    return false;
 }
 
 } // namespace Startup

@@ -36,4 +36,12 @@ void MakeRunnable(const QString& Program);
 // choice. On Wayland X11 comes first (windows are placed by position), Wayland itself second.
 QByteArray PlatformPlugins(const QByteArray& Requested, const QByteArray& WaylandDisplay);
 
+// The exit status of a program that found no display to open.
+constexpr int NoDisplayExitCode = 1;
+
+// Before the application object: asks for PlatformPlugins' choice and checks that a display of
+// those plug-ins opens, with the command line's -platform and -display read as Qt reads them.
+// False, said in one line on standard error as Program, when none does (Qt would abort).
+bool PrepareDisplay(const char* Program, int argc, char** argv);
+
 } // namespace Startup
