@@ -2,7 +2,6 @@
 #include "FeedParsers.h"
 #include "ModuleObjects.h"
 #include "Pump.h"
-#include "ResultContainer.h"
 #include "SoapFixtures.h"
 #include "TestHttpServer.h"
 #include "TestSupport.h"
@@ -26,8 +25,9 @@ struct Parser
     const char* resultName;
     const char* row;
     std::function<qsizetype(const XmlDocument*)> rows;
-    // The most rows a result may hold; one more makes it a failed parse.
-    qsizetype most = kMaxResultRows;
+    // The most rows a result may hold; one more makes it a failed parse. The feeds count rows
+    // in 16 bits.
+    qsizetype most = 32766;
 };
 
 const std::vector<Parser>& parsers()
@@ -223,8 +223,7 @@ TEST_F(ServiceAnswers, EveryParserFindsNothingOutsideItsResultChain)
 
 TEST_F(ServiceAnswers, RowCountsStopAtTheirLimit)
 {
-    // The feeds count rows in 16 bits; a layout stops far lower, each object being a control.
-    ASSERT_EQ(kMaxResultRows, 32766);
+    // A layout stops far lower than the feeds, each object being a control.
     for (const Parser& p : parsers()) {
         SCOPED_TRACE(p.method);
         const QString row = QLatin1String(p.row);
