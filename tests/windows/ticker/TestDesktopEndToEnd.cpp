@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iostream>
 #include <optional>
 
 #include <signal.h>
@@ -460,10 +459,13 @@ TEST_F(DesktopEndToEnd, ThePreferencesButtonOpensTheDialogWhoseApplyReachesTheSe
 // the preferences dialog is a fixed dialog (no minimise, no maximise, no resize) and, like the alerts and the
 // message boxes, stays out of the task bar. Then a message box and a list's pop-up of the dialog, as the screen shows
 // them: what the root window shows where they stand is their own face, without a compositing
-// manager and with one (xcompmgr, when installed).
+// manager and with one (xcompmgr).
 TEST_F(DesktopEndToEnd, OnlyTheTickerIsATaskAndItsBoxesAndListsReachTheScreen)
 {
     ASSERT_FALSE(QStandardPaths::findExecutable("xdotool").isEmpty()) << "scripts/setup installs xdotool";
+    // Without it the case a compositor makes would pass unchecked.
+    const QString compositorProgram = QStandardPaths::findExecutable("xcompmgr");
+    ASSERT_FALSE(compositorProgram.isEmpty()) << "scripts/setup installs xcompmgr";
     XDisplay x;
     ASSERT_TRUE(x.ok());
     ASSERT_NO_FATAL_FAILURE(startTicker());
@@ -551,12 +553,7 @@ TEST_F(DesktopEndToEnd, OnlyTheTickerIsATaskAndItsBoxesAndListsReachTheScreen)
     for (const bool composited : {false, true}) {
         const std::string how = composited ? "composited" : "plain";
         if (composited) {
-            const QString program = QStandardPaths::findExecutable("xcompmgr");
-            if (program.isEmpty()) {
-                std::cout << "xcompmgr is not installed: the case with a compositing manager is left out" << std::endl;
-                break;
-            }
-            compositor.start(program, {});
+            compositor.start(compositorProgram, {});
             ASSERT_TRUE(QTest::qWaitFor([&] { return x.compositor() != 0; }, 10000)) << "xcompmgr took the screen";
             QTest::qWait(1000);
         }
