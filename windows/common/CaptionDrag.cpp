@@ -11,7 +11,7 @@
 namespace CaptionDrag {
 namespace {
 
-// Waits for the first move with the left button held, then hands the move to the window system
+// Waits for the first move with the pressed button held, then hands the move to the window system
 // or follows the pointer itself until the button is up. A release, or a move without the button,
 // ends it. The window manager must not be asked at the press: when the release has already
 // reached the program (a quick tap), the window manager waits for one that never comes and the
@@ -20,7 +20,8 @@ class Drag : public QObject
 {
 public:
     // Owned by the window, so a drag whose release never comes goes with it.
-    explicit Drag(QWidget* window) : QObject(window), m_window(window), m_offset(QCursor::pos() - window->pos())
+    Drag(QWidget* window, Qt::MouseButton button, QPoint pointer)
+        : QObject(window), m_window(window), m_button(button), m_offset(pointer - window->pos())
     {
         setObjectName(QLatin1String(kName));
         qApp->installEventFilter(this);
@@ -36,14 +37,17 @@ protected:
         }
         if (event->type() == QEvent::MouseMove) {
             const auto* move = static_cast<QMouseEvent*>(event);
-            if (!(move->buttons() & Qt::LeftButton)) {
+            if (!(move->buttons() & m_button)) {
                 // The release went elsewhere (a dialog's, the window manager's).
                 finish();
                 return false;
             }
             if (!m_following) {
+                // Qt asks the window manager for a move that the left button's release ends (it
+                // names that button): after another press the window would go on following the
+                // pointer once this button is up. That drag follows the pointer here.
                 QWindow* handle = m_window->windowHandle();
-                if (handle && handle->startSystemMove()) {
+                if (m_button == Qt::LeftButton && handle && handle->startSystemMove()) {
                     finish();
                     return false;
                 }
@@ -66,22 +70,33 @@ private:
     }
 
     QPointer<QWidget> m_window;
+    Qt::MouseButton m_button;
     QPoint m_offset;
     bool m_following = false;
 };
+
+void begin(QWidget* window, Qt::MouseButton button, QPoint pointer)
+{
+    // A handler that ran on (a fade, a modal dialog) may have let the release through: a drag
+    // started now would follow the pointer until some later click.
+    if (!window || !window->isVisible() || button == Qt::NoButton || !(QGuiApplication::mouseButtons() & button)) {
+        return;
+    }
+    if (!window->findChild<QObject*>(QLatin1String(Drag::kName), Qt::FindDirectChildrenOnly)) {
+        new Drag(window, button, pointer);
+    }
+}
 
 } // namespace
 
 void start(QWidget* window)
 {
-    // A handler that ran on (a fade, a modal dialog) may have let the release through: a drag
-    // started now would follow the pointer until some later click.
-    if (!window || !window->isVisible() || !(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
-        return;
-    }
-    if (!window->findChild<QObject*>(QLatin1String(Drag::kName), Qt::FindDirectChildrenOnly)) {
-        new Drag(window);
-    }
+    begin(window, Qt::LeftButton, QCursor::pos());
+}
+
+void start(QWidget* window, const QMouseEvent& press)
+{
+    begin(window, press.button(), press.globalPosition().toPoint());
 }
 
 } // namespace CaptionDrag

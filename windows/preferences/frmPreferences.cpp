@@ -871,9 +871,10 @@ bool frmPreferences::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::MouseButtonPress) {
         return false;
     }
-    // Only a press on the surface itself, not on a control inside it.
-    if (widget->childAt(static_cast<QMouseEvent*>(event)->position().toPoint()) == nullptr) {
-        CaptionDrag::start(this);
+    // Only a press on the surface itself, not on a control inside it; any button moves the window.
+    const auto* press = static_cast<QMouseEvent*>(event);
+    if (widget->childAt(press->position().toPoint()) == nullptr) {
+        CaptionDrag::start(this, *press);
     }
     // While a call waits, the side bar neither folds its bar nor switches the page.
     return widget == usbPref && m_calling;

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -649,9 +650,9 @@ TEST_F(PreferencesTest, EnteringAPersonalBoxSelectsItsText)
     EXPECT_EQ(d.txtLastName->selectedText(), "Smith");
 }
 
-// Without a window manager the window follows the pointer itself while the button is down: from
-// the frame, not from a control inside it, and never from the contact page.
-TEST_F(PreferencesTest, PressingTheFramesOrSideBarMovesTheWindow)
+// Without a window manager the window follows the pointer itself while the button is down: a press
+// of any button on the frame, not on a control inside it, and never on the contact page.
+TEST_F(PreferencesTest, PressingTheFramesOrSideBarWithAnyButtonMovesTheWindow)
 {
     struct Case
     {
@@ -663,25 +664,34 @@ TEST_F(PreferencesTest, PressingTheFramesOrSideBarMovesTheWindow)
     };
     const Case cases[] = {
         {"Personal frame", 1, [](frmPreferences& d) { return d.fPersonal; }, {10, 300}, true},
+        {"Sports frame", 3, [](frmPreferences& d) { return d.fSports; }, {10, 330}, true},
         {"side bar", 1, [](frmPreferences& d) { return d.usbPref; }, {100, 300}, true},
         {"dialog body", 1, [](frmPreferences& d) { return &d; }, {300, 385}, true},
         {"a box inside", 1, [](frmPreferences& d) { return d.txtFirstName; }, {5, 5}, false},
         {"Contact frame", 5, [](frmPreferences& d) { return d.fContactUs; }, {10, 300}, false},
     };
-    for (const Case& c : cases) {
-        frmPreferences& d = open();
-        showPage(c.page);
-        const QPoint at = c.target(d)->mapTo(&d, c.at);
-        const QPoint start = d.pos();
-        QTest::mousePress(d.windowHandle(), Qt::LeftButton, {}, at);
-        QTest::mouseMove(d.windowHandle(), at + QPoint(10, -5));
-        QTest::mouseMove(d.windowHandle(), at + QPoint(20, -10));
-        QTest::mouseRelease(d.windowHandle(), Qt::LeftButton, {}, at + QPoint(20, -10));
-        EXPECT_EQ(d.pos() != start, c.moves) << c.what;
-        const QPoint end = d.pos();
-        QTest::mouseMove(d.windowHandle(), at + QPoint(40, -5));
-        EXPECT_EQ(d.pos(), end) << c.what << ": the release ended the drag";
-        delete dialog;
+    for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.what << ", button " << int(button));
+            frmPreferences& d = open();
+            showPage(c.page);
+            QWindow* window = d.windowHandle();
+            const QPoint at = c.target(d)->mapTo(&d, c.at);
+            const QPoint pressed = window->mapToGlobal(at);
+            // The pointer to a place on the screen, wherever the window stands by then.
+            const auto pointerTo = [&](QPoint offset) {
+                QTest::mouseMove(window, window->mapFromGlobal(pressed + offset));
+            };
+            const QPoint start = d.pos();
+            QTest::mousePress(window, button, {}, at);
+            pointerTo({10, -5});
+            pointerTo({20, -10});
+            QTest::mouseRelease(window, button, {}, window->mapFromGlobal(pressed + QPoint(20, -10)));
+            EXPECT_EQ(d.pos(), c.moves ? start + QPoint(20, -10) : start) << "the window follows the pointer";
+            pointerTo({40, -5});
+            EXPECT_EQ(d.pos(), c.moves ? start + QPoint(20, -10) : start) << "the release ended the drag";
+            delete dialog;
+        }
     }
 }
 
