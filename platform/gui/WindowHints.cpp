@@ -2,7 +2,6 @@
 
 #include "XcbImage.h"
 
-#include <QByteArray>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -87,49 +86,14 @@ void fixMotifHints(xcb_connection_t* c, xcb_window_t window)
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, motif, motif, 32, 5, hints);
 }
 
-// The name the running window manager gives itself on its check window.
-QByteArray windowManagerName(xcb_connection_t* c)
-{
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const XcbImage::Reply<xcb_get_property_reply_t> check{xcb_get_property_reply(
-        c, xcb_get_property(c, 0, root, atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1), nullptr)};
-    if (!check || check->format != 32 || xcb_get_property_value_length(check.get()) < 4)
-        return {};
-    const xcb_window_t wm = *static_cast<const xcb_window_t*>(xcb_get_property_value(check.get()));
-    const XcbImage::Reply<xcb_get_property_reply_t> name{xcb_get_property_reply(
-        c, xcb_get_property(c, 0, wm, atom(c, "_NET_WM_NAME"), atom(c, "UTF8_STRING"), 0, 64), nullptr)};
-    if (!name || name->format != 8)
-        return {};
-    return {static_cast<const char*>(xcb_get_property_value(name.get())), xcb_get_property_value_length(name.get())};
-}
-
-void putToolbarTypeFirst(xcb_connection_t* c, xcb_window_t window)
-{
-    const xcb_atom_t type = atom(c, "_NET_WM_WINDOW_TYPE");
-    const xcb_atom_t toolbar = atom(c, "_NET_WM_WINDOW_TYPE_TOOLBAR");
-    if (type == XCB_ATOM_NONE || toolbar == XCB_ATOM_NONE)
-        return;
-    std::vector<xcb_atom_t> types = atomList(c, window, type);
-    if (!types.empty() && types.front() == toolbar)
-        return;
-    types.insert(types.begin(), toolbar);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, type, XCB_ATOM_ATOM, 32, uint32_t(types.size()),
-                        types.data());
-}
-
-// True when the window is typed a toolbar.
-bool holdFrameFixed(WId id)
+void holdFrameFixed(WId id)
 {
     xcb_connection_t* c = XcbImage::connection();
     if (!c || !id)
-        return false;
+        return;
     const auto window = xcb_window_t(id);
     addSkipStates(c, window);
     fixMotifHints(c, window);
-    if (windowManagerName(c) != "Openbox")
-        return false;
-    putToolbarTypeFirst(c, window);
-    return true;
 }
 
 class FixedFrame : public QObject
@@ -144,14 +108,8 @@ public:
             return false;
         }
         // Sent after the X window exists and before it is mapped.
-        if (event->type() == QEvent::Show && holdFrameFixed(widget->internalWinId()) &&
-            !widget->windowFlags().testFlag(Qt::FramelessWindowHint)) {
-            // Openbox gives a new toolbar no focus; a dialog asks for it once mapped.
-            QTimer::singleShot(0, widget, [window = QPointer<QWidget>(widget)] {
-                if (window && window->isVisible()) {
-                    window->activateWindow();
-                }
-            });
+        if (event->type() == QEvent::Show) {
+            holdFrameFixed(widget->internalWinId());
         }
         // Some window managers minimise any window. Nothing lists this one, so nothing would bring
         // it back (and a modal one would hold its owner): it comes back at once.

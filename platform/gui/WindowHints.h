@@ -10,10 +10,9 @@ namespace WindowHints {
 // hidden, and a change of flags makes a new X window) the window gets:
 // - _NET_WM_STATE_SKIP_TASKBAR and _NET_WM_STATE_SKIP_PAGER;
 // - Motif functions of move and close only: Qt always allows resizing there, and a window manager
-//   that reads them would offer it;
-// - under Openbox, which ignores the Motif functions for minimise and maximise and drops them only
-//   for toolbars and menus, the toolbar type ahead of its own.
-// A window manager's minimise, which would leave the window with no way back, is undone.
+//   that reads them would offer it.
+// A window manager may still offer minimise; a minimise, which would leave the window with no way
+// back, is undone.
 void fixedFrame(QWidget* window);
 
 } // namespace WindowHints

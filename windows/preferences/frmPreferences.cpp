@@ -19,6 +19,7 @@
 #include "mMain.h"
 #include "uSideBar.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -447,6 +448,9 @@ void frmPreferences::Form_Load()
         first = first ? first : item;
     }
     usbPref_Click(first);
+    // Typing right after the dialog opens goes to the first box, not to the side bar that comes
+    // first in the tab order.
+    txtFirstName->setFocus();
 }
 
 void frmPreferences::usbPref_Click(QObject* ClickedObject)
@@ -832,7 +836,15 @@ void frmPreferences::unload()
         return;
     }
     m_unloading = true;
+    // Null also just after a box of the dialog's has closed, before the dialog has the focus back.
+    const QWidget* active = QApplication::activeWindow();
     close();
+    // The keyboard goes back to the window that opened the dialog: without a window manager it
+    // would go nowhere, and a window manager may pass it to another window.
+    QWidget* owner = parentWidget();
+    if ((!active || active == this) && owner && owner->isVisible()) {
+        owner->activateWindow();
+    }
 }
 
 void frmPreferences::showEvent(QShowEvent* event)
@@ -840,6 +852,9 @@ void frmPreferences::showEvent(QShowEvent* event)
     if (!event->spontaneous()) {
         const QRect screen = Screen::geometry();
         move(screen.x() + (screen.width() - width()) / 2, screen.y() + (screen.height() - height()) / 2);
+        // Qt asks for the focus only for a modal window, and without a window manager nothing
+        // else gives it: the dialog asks itself (once it is mapped).
+        activateWindow();
     }
     QDialog::showEvent(event);
 }
