@@ -794,8 +794,10 @@ void frmPreferences::cmdContactUs_Click()
 
 bool frmPreferences::runCall(QPushButton* button, const std::function<void()>& call)
 {
-    // The call pumps window messages while it waits: a second click must not send again, and a
-    // close asked for meanwhile waits for the answer, then asks about edits as Close does.
+    // The service call blocks the thread until its answer; input given meanwhile is handled in the
+    // pump it makes after the answer (and the ticker pumps while it looks for its lines), still
+    // inside the call: a second click must not send again, and a close asked for then waits for
+    // the call's end, then asks about edits as Close does.
     m_calling = true;
     button->setEnabled(false);
     call();

@@ -22,7 +22,8 @@ struct PreferencesServices
 {
     // The running ticker; null: the ticker window of the run.
     PreferencesTicker* ticker = nullptr;
-    // The service calls; empty: the real ones. Both wait for the answer.
+    // The service calls; empty: the real ones. Both block until the answer, pumping window
+    // messages only before they send and after it.
     std::function<bool(const QString& FirstName, const QString& LastName, const QString& EMail, const QString& Code)>
         updateCustomer;
     std::function<bool(const QString& FirstName, const QString& LastName, const QString& EMail,

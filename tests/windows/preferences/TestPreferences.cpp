@@ -564,8 +564,9 @@ TEST_F(PreferencesTest, ContactBeforeAnyDetailsSendsEmptyNames)
               QStringList{"An E-Mail has been sent to Oddmark Support\r\nThank you for your collaboration"});
 }
 
-// The service call and the ticker's update pump meanwhile: a second click sends nothing, and a
-// close asked for meanwhile happens after the call without touching a deleted dialog.
+// Input handled inside a call (in the service call's pumps before it sends and after its answer,
+// or in the ticker's while it looks for its lines): a second click sends nothing, and a close
+// asked for then happens after the call without touching a deleted dialog.
 TEST_F(PreferencesTest, ACallInProgressIsNotEnteredAgainAndACloseWaitsForIt)
 {
     int calls = 0;
@@ -917,8 +918,9 @@ TEST_F(PreferencesServiceTest, AFaultOrAClosedPortIsReportedAsAFailure)
     }
 }
 
-// An edit made while Apply waits, for the service or for the ticker that pumps while it updates,
-// is not taken as applied: the file keeps what was applied, and the next switch or Close asks.
+// An edit made while Apply waits, for the service (taken in by its pump after the answer) or for
+// the ticker (which pumps while it updates), is not taken as applied: the file keeps what was
+// applied, and the next switch or Close asks.
 TEST_F(PreferencesServiceTest, EditsMadeWhileApplyWaitsAreKeptAndAskedAbout)
 {
     const QString thanks = "Thanks you for registering with Oddmark";
