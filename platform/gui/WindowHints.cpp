@@ -86,20 +86,22 @@ void fixMotifHints(xcb_connection_t* c, xcb_window_t window)
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, motif, motif, 32, 5, hints);
 }
 
-void holdFrameFixed(WId id)
+void holdHints(WId id, bool fixed)
 {
     xcb_connection_t* c = XcbImage::connection();
     if (!c || !id)
         return;
     const auto window = xcb_window_t(id);
     addSkipStates(c, window);
-    fixMotifHints(c, window);
+    if (fixed) {
+        fixMotifHints(c, window);
+    }
 }
 
-class FixedFrame : public QObject
+class NoTask : public QObject
 {
 public:
-    using QObject::QObject;
+    NoTask(QObject* parent, bool fixed) : QObject(parent), m_fixed(fixed) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -109,7 +111,10 @@ public:
         }
         // Sent after the X window exists and before it is mapped.
         if (event->type() == QEvent::Show) {
-            holdFrameFixed(widget->internalWinId());
+            holdHints(widget->internalWinId(), m_fixed);
+        }
+        if (!m_fixed) {
+            return false;
         }
         // Some window managers minimise any window. Nothing lists this one, so nothing would bring
         // it back (and a modal one would hold its owner): it comes back at once.
@@ -122,15 +127,28 @@ public:
         }
         return false;
     }
+
+private:
+    bool m_fixed;
 };
+
+void holdNoTask(QWidget* window, bool fixed)
+{
+    if (!window || QGuiApplication::platformName() != u"xcb")
+        return;
+    window->installEventFilter(new NoTask(window, fixed));
+}
 
 } // namespace
 
 void fixedFrame(QWidget* window)
 {
-    if (!window || QGuiApplication::platformName() != u"xcb")
-        return;
-    window->installEventFilter(new FixedFrame(window));
+    holdNoTask(window, true);
+}
+
+void ownedWindow(QWidget* window)
+{
+    holdNoTask(window, false);
 }
 
 } // namespace WindowHints

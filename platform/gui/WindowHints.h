@@ -15,4 +15,8 @@ namespace WindowHints {
 // back, is undone.
 void fixedFrame(QWidget* window);
 
+// A window that comes and goes with the window that owns it (the browser window under the ticker):
+// no task of its own. Before each map it gets _NET_WM_STATE_SKIP_TASKBAR and _NET_WM_STATE_SKIP_PAGER.
+void ownedWindow(QWidget* window);
+
 } // namespace WindowHints

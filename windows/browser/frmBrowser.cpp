@@ -6,6 +6,7 @@
 #include "Pictures.h"
 #include "Twips.h"
 #include "WindowBuilder.h"
+#include "WindowHints.h"
 #include "frmDesktop.h"
 
 #include <QMouseEvent>
@@ -40,6 +41,8 @@ frmBrowser::frmBrowser(Services services, QWidget* parent) : SkinnedForm(parent)
     setHoverRules({true, false});
     setWindowTitle(QStringLiteral("Form1"));
     setFont(QFont(QStringLiteral("Lucida Console")));
+    // It comes and goes with the ticker that owns it, and is no task of its own.
+    WindowHints::ownedWindow(this);
     MouseIcon = Pictures::handCursor();
     m_browser = m_services.createBrowser ? m_services.createBrowser(this) : BrowserPlugin::create(this);
     m_browser->widget()->hide();

@@ -456,10 +456,10 @@ TEST_F(DesktopEndToEnd, ThePreferencesButtonOpensTheDialogWhoseApplyReachesTheSe
 }
 
 // The real ticker's windows as a task bar reads them from the X server: only the ticker is a task;
-// the preferences dialog is a fixed dialog (no minimise, no maximise, no resize) and, like the alerts and the
-// message boxes, stays out of the task bar. Then a message box and a list's pop-up of the dialog, as the screen shows
-// them: what the root window shows where they stand is their own face, without a compositing
-// manager and with one (xcompmgr).
+// the preferences dialog is a fixed dialog (no minimise, no maximise, no resize) and, like the browser
+// window under the ticker, the alerts and the message boxes, stays out of the task bar. Then a message box and a list's
+// pop-up of the dialog, as the screen shows them: what the root window shows where they stand is their own face,
+// without a compositing manager and with one (xcompmgr).
 TEST_F(DesktopEndToEnd, OnlyTheTickerIsATaskAndItsBoxesAndListsReachTheScreen)
 {
     ASSERT_FALSE(QStandardPaths::findExecutable("xdotool").isEmpty()) << "scripts/setup installs xdotool";
@@ -483,6 +483,17 @@ TEST_F(DesktopEndToEnd, OnlyTheTickerIsATaskAndItsBoxesAndListsReachTheScreen)
         return std::nullopt;
     };
 
+    // The Promotions tab's browser window, then the preferences.
+    click(ticker.topLeft() + QPoint(152 + 42, 14));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QList<XDisplay::Window> windows = x.topLevels();
+            return std::any_of(windows.begin(), windows.end(), [&](const XDisplay::Window& w) {
+                return w.geometry.x() == ticker.x() && w.geometry.size() == QSize(ticker.width(), 440);
+            });
+        },
+        30000))
+        << "the browser window";
     click(ticker.topLeft() + QPoint(738 + 11, 14));
     ASSERT_TRUE(QTest::qWaitFor([&] { return windowAt(dialog).has_value(); }, 10000)) << "the preferences dialog";
     const xcb_window_t dialogWindow = windowAt(dialog)->id;
@@ -508,7 +519,7 @@ TEST_F(DesktopEndToEnd, OnlyTheTickerIsATaskAndItsBoxesAndListsReachTheScreen)
             EXPECT_FALSE(listed) << where;
         }
     }
-    EXPECT_GE(others, 1);
+    EXPECT_GE(others, 2);
     EXPECT_TRUE(x.atoms(dialogWindow, "_NET_WM_WINDOW_TYPE").contains("_NET_WM_WINDOW_TYPE_DIALOG"));
     EXPECT_EQ(x.notFixedFrame(dialogWindow).toStdString(), "");
 
