@@ -82,17 +82,14 @@ void frmBrowser::setModule(int16_t value)
     if (!self || closing()) {
         return;
     }
-    frmDesktop* desktop = gDesktopForm;
-    if (desktop) {
+    if (frmDesktop* desktop = gDesktopForm) {
         move(placeUnder(desktop));
-    }
-    // Hidden with the ticker while it loaded: it stays hidden, and Show brings it back with the ticker.
-    if (desktop && desktop->bHide) {
-        setSkinPicture(picSkin);
-        setModuleLoaded(true);
-        return;
-    }
-    if (desktop) {
+        // Hidden with the ticker while it loaded: it stays hidden, and Show brings it back with the ticker.
+        if (desktop->bHide) {
+            setSkinPicture(picSkin);
+            setModuleLoaded(true);
+            return;
+        }
         desktop->raise();
     }
 
@@ -131,9 +128,7 @@ void frmBrowser::Form_MouseDown(Qt::MouseButton Button)
     }
     switch (row->Action) {
     case Close:
-        if (frmDesktop* desktop = gDesktopForm; desktop && isCurrent()) {
-            desktop->clearPressedTab();
-        }
+        // Closing clears the ticker's flag, and with it the pressed tab.
         close();
         break;
     case Refresh:
@@ -190,7 +185,6 @@ void frmBrowser::Form_Unload()
 {
     if (frmDesktop* desktop = gDesktopForm; desktop && isCurrent()) {
         desktop->setBrowser(false);
-        desktop->clearPressedTab();
     }
 }
 

@@ -122,10 +122,6 @@ void TickerClicks::Form_MouseDown(Qt::MouseButton Button)
     if (const HotSpot* row = m_desktop.currentRow()) {
         act(HotSpot(*row));
     }
-    // However the press ended the browser window (its own tab, another hot spot), its tab is up.
-    if (!m_desktop.Browser()) {
-        m_desktop.clearPressedTab();
-    }
     drag(true);
 }
 
@@ -184,7 +180,6 @@ int16_t TickerClicks::closeBrowser()
     m_desktop.BrowserForm = nullptr;
     m_desktop.setBrowser(false);
     UnloadWindow(open);
-    m_desktop.clearPressedTab();
     return previous;
 }
 

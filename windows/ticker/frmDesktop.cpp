@@ -292,6 +292,14 @@ void frmDesktop::oNotifex_TrayMouseEvent(int MouseEvent)
     m_tray->oNotifex_TrayMouseEvent(MouseEvent);
 }
 
+void frmDesktop::setBrowser(bool value)
+{
+    m_browser = value;
+    if (!value) {
+        clearPressedTab();
+    }
+}
+
 void frmDesktop::clearPressedTab()
 {
     if (picTab) {

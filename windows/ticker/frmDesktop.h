@@ -69,7 +69,8 @@ public:
     bool Bar() const { return m_bar; }
     void setBar(bool value) { m_bar = value; }
     bool Browser() const { return m_browser; }
-    void setBrowser(bool value) { m_browser = value; }
+    // Clearing the flag also puts up the pressed tab: it shows only while a browser window is open.
+    void setBrowser(bool value);
     int16_t Module() const { return moduleId(); }
     // Loads the module: its objects through a worker, its resource package under a progress
     // window, the build, then the timers. Returns when all that is done.
