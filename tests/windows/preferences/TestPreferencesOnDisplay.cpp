@@ -3,6 +3,7 @@
 // keyboard when it opens and gives it back to the window that asked when it closes, and a press
 // of any button drags the dialog.
 #include "PreferencesTicker.h"
+#include "WindowManager.h"
 #include "WindowsFixture.h"
 #include "XDisplay.h"
 #include "frmPreferences.h"
@@ -12,11 +13,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -48,12 +47,9 @@ protected:
         WindowsFixture::SetUp();
         ASSERT_TRUE(x.ok()) << "no X display";
         ASSERT_FALSE(QStandardPaths::findExecutable("xdotool").isEmpty()) << "scripts/setup installs xdotool";
-        ASSERT_EQ(windowManager(), "") << "a window manager already runs on the display";
+        ASSERT_EQ(manager.name(), "") << "a window manager already runs on the display";
         if (GetParam() == Manager::Openbox) {
-            ASSERT_NO_FATAL_FAILURE(startOpenbox());
-            if (IsSkipped()) {
-                return;
-            }
+            ASSERT_NO_FATAL_FAILURE(manager.startOpenbox());
         }
         services.ticker = &ticker;
         services.updateCustomer = [](const QString&, const QString&, const QString&, const QString&) { return true; };
@@ -75,58 +71,13 @@ protected:
         delete dialog;
         owner.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (openbox.state() != QProcess::NotRunning) {
-            openbox.terminate();
-            openbox.waitForFinished(10000);
-            (void)QTest::qWaitFor([&] { return windowManager().isEmpty(); }, 5000);
-            // Qt reads what the window manager supports as it changes.
-            QTest::qWait(200);
-        }
+        manager.stop();
         WindowsFixture::TearDown();
     }
 
-    // The name the running window manager gives itself; empty without one.
-    QString windowManager() const
-    {
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x.connection())).data->root;
-        const QList<quint32> check = x.values(root, "_NET_SUPPORTING_WM_CHECK");
-        return check.isEmpty() ? QString() : x.name(check.first());
-    }
-
-    void startOpenbox()
-    {
-        const QString program = QStandardPaths::findExecutable("openbox");
-        if (program.isEmpty()) {
-            GTEST_SKIP() << "openbox is not installed (apt-get install openbox): the case under a window manager "
-                            "is left out";
-        }
-        ASSERT_TRUE(openboxHome.isValid());
-        // Its settings, cache and session files stay in a folder of the test's.
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
-            env.insert(name, openboxHome.path());
-        }
-        openbox.setProcessEnvironment(env);
-        openbox.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        openbox.setStandardOutputFile(QProcess::nullDevice());
-        openbox.start(program, {"--sm-disable"});
-        ASSERT_TRUE(openbox.waitForStarted(10000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return windowManager() == "Openbox"; }, 10000))
-            << "openbox took the display: " << windowManager().toStdString();
-        QTest::qWait(200);
-    }
-
-    // Runs xdotool against the display, the test's event loop running meanwhile.
-    static void xdotool(const QStringList& args)
-    {
-        QProcess tool;
-        tool.start("xdotool", args);
-        ASSERT_TRUE(tool.waitForStarted(5000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return tool.state() == QProcess::NotRunning; }, 10000));
-        ASSERT_EQ(tool.exitCode(), 0) << args.join(' ').toStdString();
-    }
-    static void type(const QString& text) { xdotool({"type", "--delay", "30", text}); }
-    static void key(const char* name) { xdotool({"key", name}); }
+    static void xdotool(const QStringList& args) { WindowManager::xdotool(args); }
+    static void type(const QString& text) { WindowManager::type(text); }
+    static void key(const char* name) { WindowManager::key(name); }
 
     // Once a message box has the keyboard (as Qt sees it), its text is kept and the keys are sent
     // from the X server; a box that never gets the keyboard, or stays open, is closed here.
@@ -159,8 +110,7 @@ protected:
     }
 
     XDisplay x;
-    QProcess openbox;
-    QTemporaryDir openboxHome;
+    WindowManager manager{x};
     IdleTicker ticker;
     frmPreferences::Services services;
     std::unique_ptr<QWidget> owner;
