@@ -94,6 +94,11 @@ void start(QWidget* window)
     begin(window, Qt::LeftButton, QCursor::pos());
 }
 
+void start(QWidget* window, Qt::MouseButton button)
+{
+    begin(window, button, QCursor::pos());
+}
+
 void start(QWidget* window, const QMouseEvent& press)
 {
     begin(window, press.button(), press.globalPosition().toPoint());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Qt>
+
 class QMouseEvent;
 class QWidget;
 
@@ -11,6 +13,8 @@ namespace CaptionDrag {
 
 // After a left press.
 void start(QWidget* window);
+// After a press of that button, the pointer where it is now.
+void start(QWidget* window, Qt::MouseButton button);
 // After a press of any button: press is the event being handled.
 void start(QWidget* window, const QMouseEvent& press);
 

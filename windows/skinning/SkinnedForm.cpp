@@ -1,6 +1,7 @@
 #include "SkinnedForm.h"
 
 #include "Conversions.h"
+#include "CrossWindowPress.h"
 #include "WindowBuilder.h"
 #include "mMain.h"
 
@@ -16,6 +17,7 @@
 
 SkinnedForm::SkinnedForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
+    CrossWindowPress::install();
     setMouseTracking(true);
     lblcoordenates = new QLabel(this);
     lblcoordenates->setTextFormat(Qt::PlainText);

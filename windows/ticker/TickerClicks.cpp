@@ -122,7 +122,7 @@ void TickerClicks::Form_MouseDown(Qt::MouseButton Button)
     if (const HotSpot* row = m_desktop.currentRow()) {
         act(HotSpot(*row));
     }
-    drag(true);
+    drag(Qt::LeftButton, true);
 }
 
 void TickerClicks::Form_MouseUp()
@@ -254,11 +254,11 @@ void TickerClicks::OpenBar()
     m_desktop.hide();
 }
 
-void TickerClicks::drag(bool setMouseIsDown)
+void TickerClicks::drag(Qt::MouseButton button, bool setMouseIsDown)
 {
     // A handler that waited (a window's module load) may have seen the button go up already: a
     // drag started then would follow the pointer until some later click.
-    if (QGuiApplication::mouseButtons() == Qt::NoButton || !m_desktop.isVisible() || m_desktop.isClosing() ||
+    if (!(QGuiApplication::mouseButtons() & button) || !m_desktop.isVisible() || m_desktop.isClosing() ||
         EndProgram::isEnding()) {
         return;
     }
@@ -267,7 +267,7 @@ void TickerClicks::drag(bool setMouseIsDown)
         m_desktop.MouseIsDown = true;
         qApp->installEventFilter(this);
     }
-    m_windows.captionDrag(&m_desktop);
+    m_windows.captionDrag(&m_desktop, button);
 }
 
 void TickerClicks::picOver_MouseDown(ImageControl* picture, Qt::MouseButton Button)
@@ -285,9 +285,9 @@ void TickerClicks::picOver_MouseDown(ImageControl* picture, Qt::MouseButton Butt
     m_desktop.unloadHoverPicture(pressed);
 }
 
-void TickerClicks::picImage_MouseDown()
+void TickerClicks::picImage_MouseDown(Qt::MouseButton Button)
 {
-    drag(false);
+    drag(Button, false);
 }
 
 void TickerClicks::picSound_Click()
@@ -462,7 +462,8 @@ void TickerClicks::connectControls()
     ControlArray<ImageControl>& logos = *m_desktop.picImage();
     for (int k = 1; k <= logos.UBound(); ++k) {
         if (ImageControl* logo = logos.at(k); firstTime(logo)) {
-            connect(logo, &ImageControl::mouseDown, this, [this] { picImage_MouseDown(); });
+            connect(logo, &ImageControl::mouseDown, this,
+                    [this](Qt::MouseButton button, QPoint) { picImage_MouseDown(button); });
         }
     }
 }

@@ -33,8 +33,8 @@ public:
     void Form_MouseUp();
     // A press on a hover picture: the tab looks pressed while its browser window is open.
     void picOver_MouseDown(ImageControl* picture, Qt::MouseButton Button);
-    // A press of any button on a logo only drags the window.
-    void picImage_MouseDown();
+    // A press of any button on a logo only drags the window, with that button.
+    void picImage_MouseDown(Qt::MouseButton Button);
     void picSound_Click();
     void picSound_MouseMove();
     // A double-click on the marquee item at position Msg, by the letter of its key.
@@ -65,7 +65,7 @@ private:
     void promotion(int32_t id);
     void messageBalloon(int32_t id);
     bool isPromotionsTab(int32_t row) const;
-    void drag(bool setMouseIsDown);
+    void drag(Qt::MouseButton button, bool setMouseIsDown);
 
     frmDesktop& m_desktop;
     TickerWindows& m_windows;

@@ -36,7 +36,7 @@ public:
     void setBoardWindow(SkinnedForm* board) override { gBarForm = qobject_cast<frmBar*>(board); }
 
     void openPreferences(frmDesktop& owner) override { PreferencesSeam::open(&owner, false); }
-    void captionDrag(QWidget* window) override { CaptionDrag::start(window); }
+    void captionDrag(QWidget* window, Qt::MouseButton button) override { CaptionDrag::start(window, button); }
     bool trayAvailable() override { return QSystemTrayIcon::isSystemTrayAvailable(); }
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Qt>
+
 #include <cstdint>
 #include <memory>
 
@@ -30,8 +32,8 @@ public:
     // A new preferences dialog, owned by the ticker and shown without waiting.
     virtual void openPreferences(frmDesktop& owner) = 0;
 
-    // Drags the window as by its caption while the left button stays down.
-    virtual void captionDrag(QWidget* window) = 0;
+    // Drags the window as by its caption while the pressed button stays down.
+    virtual void captionDrag(QWidget* window, Qt::MouseButton button) = 0;
     // Whether the desktop shows tray icons: without one, a hidden ticker could not come back.
     virtual bool trayAvailable() = 0;
 };

@@ -62,7 +62,7 @@ public:
     SkinnedForm* boardWindow() override { return m_own->boardWindow(); }
     void setBoardWindow(SkinnedForm* board) override { m_own->setBoardWindow(board); }
     void openPreferences(frmDesktop& owner) override { m_own->openPreferences(owner); }
-    void captionDrag(QWidget* window) override { m_own->captionDrag(window); }
+    void captionDrag(QWidget* window, Qt::MouseButton button) override { m_own->captionDrag(window, button); }
     bool trayAvailable() override { return tray; }
 
     bool tray = true;

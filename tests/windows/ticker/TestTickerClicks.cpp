@@ -127,7 +127,12 @@ public:
     SkinnedForm* boardWindow() override { return board; }
     void setBoardWindow(SkinnedForm* window) override { board = window; }
     void openPreferences(frmDesktop& owner) override { log << (&owner == ticker ? "preferences" : "preferences?"); }
-    void captionDrag(QWidget* window) override { log << (window == ticker ? "drag" : "drag?"); }
+    // "drag" with the left button, "drag <button>" with another.
+    void captionDrag(QWidget* window, Qt::MouseButton button) override
+    {
+        const QString with = button == Qt::LeftButton ? QString() : button == Qt::RightButton ? " right" : " other";
+        log << (window == ticker ? "drag" : "drag?") + with;
+    }
     bool trayAvailable() override { return tray; }
 
     // The browser windows still open, as "module" texts.
@@ -690,7 +695,7 @@ TEST_F(TickerClicksTest, ALeftPressDragsTheTickerAndARightPressDoesNothing)
          true},
         {"right, on a tab's hover picture", {30, 5}, Qt::RightButton, {}, false},
         {"left, on the logo", {205, 25}, Qt::LeftButton, {"drag"}, false},
-        {"right, on the logo", {205, 25}, Qt::RightButton, {"drag"}, false},
+        {"right, on the logo", {205, 25}, Qt::RightButton, {"drag right"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
