@@ -273,6 +273,12 @@ void TickerClicks::drag(Qt::MouseButton button, bool setMouseIsDown)
 void TickerClicks::picOver_MouseDown(ImageControl* picture, Qt::MouseButton Button)
 {
     QPointer<ImageControl> pressed = picture;
+    // The pressed look follows the open browser window: a press that opens none (another
+    // button's, one that finds no tab under it) leaves the look where it was.
+    const QPointer<QWidget> open = m_desktop.BrowserForm;
+    const bool looked = m_desktop.picTab && m_desktop.picTab->isVisible();
+    const QPoint lookAt = looked ? m_desktop.picTab->pos() : QPoint();
+    const QPixmap look = looked ? m_desktop.picTab->picture() : QPixmap();
     bool pressedLook = false;
     if (picture && tagAction(picture->Tag) == BrowserTab) {
         m_desktop.showPressedTab(picture->pos(), picture->picture());
@@ -281,6 +287,12 @@ void TickerClicks::picOver_MouseDown(ImageControl* picture, Qt::MouseButton Butt
     Form_MouseDown(Button);
     if (pressedLook && !m_desktop.Browser()) {
         m_desktop.clearPressedTab();
+    } else if (pressedLook && m_desktop.BrowserForm == open) {
+        if (looked) {
+            m_desktop.showPressedTab(lookAt, look);
+        } else {
+            m_desktop.clearPressedTab();
+        }
     }
     m_desktop.unloadHoverPicture(pressed);
 }

@@ -635,6 +635,17 @@ TEST_F(InputWhileWaitingTest, ATabLooksPressedWhileItsWindowIsOpenAndOnlyThen)
         click(ticker.get(), l.tab);
         settle();
         EXPECT_EQ(look(), pressed104);
+        // Another tab's hover picture pressed with another button: nothing opens, nothing looks
+        // pressed but the open window's tab.
+        for (const Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+            SCOPED_TRACE(button == Qt::RightButton ? "right" : "middle");
+            hover(ticker.get(), l.otherTab);
+            ASSERT_EQ(ticker->picOver.count(), 1);
+            QTest::mousePress(ticker->windowHandle(), button, {}, l.otherTab);
+            QTest::mouseRelease(ticker->windowHandle(), button, {}, l.otherTab);
+            settle();
+            EXPECT_EQ(look(), pressed104);
+        }
 
         // The window's own close hot spot.
         press(ticker->BrowserForm, l.close);
