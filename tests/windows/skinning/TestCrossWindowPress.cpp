@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QStringList& list, std::ostream* out)
 {
