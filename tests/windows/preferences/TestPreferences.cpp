@@ -499,6 +499,40 @@ TEST_F(PreferencesTest, TheQuestionComesOnlyForRealEdits)
     EXPECT_TRUE(boxes.isEmpty());
 }
 
+// A double-click on the side bar is one press, made through the window system as the user's (Qt
+// turns the second press into a double-click event): the bar folds once and the question about
+// waiting edits comes once, on the title as on an item.
+TEST_F(PreferencesTest, ADoubleClickOnTheSideBarIsOnePress)
+{
+    struct Case
+    {
+        const char* what;
+        int page;
+        MsgBox::Answer answer;
+        QStringList boxes;
+        int barState;
+    };
+    const Case cases[] = {
+        // Answered No, the edits stay while the pages are hidden: a second press would ask again.
+        {"the bar title", 0, MsgBox::No, {kQuestion}, 0},
+        // Refused values keep the page: a second press would ask again.
+        {"another page", 2, MsgBox::Yes, {kQuestion, "E-mail address is required"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        frmPreferences& d = open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        d.txtFirstName->setText("Ann");
+        answers = {c.answer};
+        QTest::mouseDClick(d.windowHandle(), Qt::LeftButton, {}, sideBarPoint(c.page));
+        EXPECT_EQ(takeBoxes(), c.boxes);
+        EXPECT_EQ(d.usbPref->Bar(0)->State(), c.barState);
+        EXPECT_EQ(d.currentPage(), 1);
+        EXPECT_EQ(d.txtFirstName->text(), "Ann");
+        delete dialog;
+    }
+}
+
 // Yes to the question with values the Personal checks refuse: whatever asked (Close, a page switch,
 // the bar title, Escape, the window manager's close), the dialog stays on the page with what was
 // typed and the focus in the box the check named; nothing is written or sent.
