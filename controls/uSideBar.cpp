@@ -650,6 +650,13 @@ void uSideBar::mousePressEvent(QMouseEvent* event)
     }
 }
 
+void uSideBar::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // Not passed on: the base class would take it as a press, folding the bar back or switching
+    // to the page a second time.
+    event->accept();
+}
+
 void uSideBar::mouseMoveEvent(QMouseEvent* event)
 {
     const float X = static_cast<float>(event->position().x());

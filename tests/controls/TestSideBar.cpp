@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +172,38 @@ TEST_F(SideBarTest, PressOnAClickableItemSelectsAndClicksIt)
     EXPECT_TRUE(personal->Selected());
     sendMouse(control, QEvent::MouseButtonRelease, {40, 50}, Qt::LeftButton);
     EXPECT_EQ(rec.take(), list({"MouseUp 1 0 40 50"}));
+}
+
+// A double-click through the window system, which makes the second press a double-click event:
+// it acts as one press, on the title band as on an item.
+TEST_F(SideBarTest, ADoubleClickIsOnePress)
+{
+    clsBarNode* bar = control.AddBar("", "Preferences");
+    bar->AddItem("K1", "Personal");
+    control.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&control));
+    struct Case
+    {
+        const char* what;
+        QPoint at;
+        const char* click;
+        int state; // the bar's, after
+    };
+    const Case cases[] = {
+        {"title", {50, 20}, "Click bar:Preferences", 0},
+        {"item", {40, hitTop(0) + 2}, "Click item:Personal", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bar->setState(1);
+        SideBarRecorder rec(control);
+        QTest::mouseDClick(control.windowHandle(), Qt::LeftButton, {}, c.at);
+        const QStringList events = rec.take();
+        EXPECT_EQ(events.filter("MouseDown").size(), 1) << events.join(", ").toStdString();
+        EXPECT_EQ(events.filter("MouseUp").size(), 2);
+        EXPECT_EQ(events.filter(c.click), QStringList{c.click});
+        EXPECT_EQ(bar->State(), c.state);
+    }
 }
 
 TEST_F(SideBarTest, HoverMovesTheSingleSelectionFromItemToItem)

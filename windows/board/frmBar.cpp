@@ -50,11 +50,8 @@ frmBar::frmBar(Services services, QWidget* parent) : SkinnedForm(parent), m_serv
     m_picSound->hide();
     // Moves without a button must reach it, or the lit picture never shows.
     m_picSound->setMouseTracking(true);
-    connect(m_picSound, &ImageControl::mouseDown, this, [this](Qt::MouseButton button, QPoint) {
-        if (button == Qt::LeftButton) {
-            picSound_Click();
-        }
-    });
+    // On the release over it, as the ticker's: a press dragged off the button changes nothing.
+    connect(m_picSound, &ImageControl::clicked, this, &frmBar::picSound_Click);
     connect(m_picSound, &ImageControl::mouseMoved, this, [this](QPoint) {
         // The button under the pointer shows its lit picture.
         if (m_picSound->Tag == QLatin1String("1")) {

@@ -460,8 +460,8 @@ void frmPreferences::usbPref_Click(QObject* ClickedObject)
         return;
     }
     if (m_currentPage != 0) {
-        ConfirmPageChanges();
-        if (m_unloading) {
+        const bool goOn = ConfirmPageChanges();
+        if (m_unloading || !goOn) {
             return;
         }
     }
@@ -594,7 +594,7 @@ frmPreferences::AlertsValues frmPreferences::alertsFromControls() const
             chkAlertMessage->value() == 1, chkAlertPromotion->value() == 1};
 }
 
-void frmPreferences::ConfirmPageChanges()
+bool frmPreferences::ConfirmPageChanges()
 {
     bool changed = false;
     switch (m_currentPage) {
@@ -620,21 +620,21 @@ void frmPreferences::ConfirmPageChanges()
         break;
     }
     default:
-        return;
+        return true;
     }
     if (!changed) {
-        return;
+        return true;
     }
     const MsgBox::Answer answer =
         MsgBox::show(QStringLiteral("All changes made will be lost.\r\nDo you want to apply the changes?"),
                      messageTitle(), MsgBox::Icon::Question, MsgBox::Buttons::YesNo);
     if (answer != MsgBox::Yes) {
-        return;
+        return true;
     }
     switch (m_currentPage) {
     case 1:
-        cmdPersonal_Click();
-        break;
+        // The user chose to apply: what the checks refuse stays to be put right, not thrown away.
+        return applyPersonal();
     case 2:
         cmdGeneral_Click();
         break;
@@ -644,6 +644,7 @@ void frmPreferences::ConfirmPageChanges()
     default:
         break;
     }
+    return true;
 }
 
 void frmPreferences::cmdGeneral_Click()
@@ -703,8 +704,13 @@ void frmPreferences::cmdSports_Click()
 
 void frmPreferences::cmdPersonal_Click()
 {
+    applyPersonal();
+}
+
+bool frmPreferences::applyPersonal()
+{
     if (m_calling) {
-        return;
+        return true;
     }
     const QString firstName = Conversions::trimSpaces(txtFirstName->text());
     const QString lastName = Conversions::trimSpaces(txtLastName->text());
@@ -724,12 +730,12 @@ void frmPreferences::cmdPersonal_Click()
     };
     for (const auto& check : checks) {
         if (check.fails) {
-            // From the question after a click on the bar title the page is hidden: no focus then.
-            if (fPersonal->isVisibleTo(this)) {
-                check.box->setFocus();
-            }
+            // The dialog stays on the page, also when a click on the bar title had hidden it.
+            fPersonal->show();
+            fPersonal->raise();
+            check.box->setFocus();
             inform(QString::fromLatin1(check.message));
-            return;
+            return false;
         }
     }
     restrictToOwner(gAppPath + QStringLiteral("/desktop.ini"));
@@ -746,7 +752,7 @@ void frmPreferences::cmdPersonal_Click()
             answered = m_services.updateCustomer ? m_services.updateCustomer(firstName, lastName, eMail, code)
                                                  : CallUpdateCustomer(firstName, lastName, eMail, code);
         })) {
-        return;
+        return true;
     }
     if (answered) {
         inform(QStringLiteral("Thanks you for registering with Oddmark"));
@@ -755,6 +761,7 @@ void frmPreferences::cmdPersonal_Click()
                               "Please try again later"),
                MsgBox::Icon::Critical);
     }
+    return true;
 }
 
 void frmPreferences::cmdContactUs_Click()
@@ -821,8 +828,8 @@ void frmPreferences::cmdClose_Click()
         m_closeWhenCallEnds = true;
         return;
     }
-    ConfirmPageChanges();
-    if (!m_calling) {
+    // Values the page's checks refused keep the dialog open on their page.
+    if (ConfirmPageChanges() && !m_calling) {
         unload();
     }
 }

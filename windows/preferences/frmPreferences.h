@@ -115,7 +115,7 @@ public:
     QPushButton* cmdContactUs = nullptr;
 
     // The side bar's click on its bar title or an item: asks about the shown page, then shows the item's page;
-    // nothing while a service call waits.
+    // nothing while a service call waits, and the page stays when its checks refused the values applied.
     void usbPref_Click(QObject* ClickedObject);
     void cmdClose_Click();
     void cmdPersonal_Click();
@@ -171,7 +171,11 @@ private:
     void buildAlertsAndSounds();
     void buildContactUs();
     void Form_Load();
-    void ConfirmPageChanges();
+    // Asks about the shown page's edits and applies them on Yes. False when the page's checks
+    // refused what was typed: the close or page switch that asked does not happen.
+    bool ConfirmPageChanges();
+    // The Personal page's Apply; false when a check refused the values (nothing saved or sent).
+    bool applyPersonal();
     void loadPersonal();
     void loadGeneral();
     void loadSports();

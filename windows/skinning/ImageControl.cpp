@@ -2,6 +2,8 @@
 
 #include <QMouseEvent>
 
+#include <utility>
+
 ImageControl::ImageControl(QWidget* parent) : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
@@ -18,6 +20,7 @@ void ImageControl::setPicture(const QPixmap& picture)
 
 void ImageControl::mousePressEvent(QMouseEvent* event)
 {
+    m_pressed = event->button() == Qt::LeftButton;
     emit mouseDown(event->button(), event->position().toPoint());
     event->accept();
 }
@@ -25,6 +28,17 @@ void ImageControl::mousePressEvent(QMouseEvent* event)
 void ImageControl::mouseDoubleClickEvent(QMouseEvent* event)
 {
     event->accept();
+}
+
+void ImageControl::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool click = std::exchange(m_pressed, false) && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
+    // Passed on as before: the window hears every release.
+    QLabel::mouseReleaseEvent(event);
+    if (click) {
+        emit clicked();
+    }
 }
 
 void ImageControl::mouseMoveEvent(QMouseEvent* event)

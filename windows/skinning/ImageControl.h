@@ -22,13 +22,17 @@ public:
 signals:
     void mouseDown(Qt::MouseButton button, QPoint position);
     void mouseMoved(QPoint position);
+    // A left press on the control and its release over it; a press dragged off first is none.
+    void clicked();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     // The second press of a double-click is nothing: one press per double-click.
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QPixmap m_picture;
+    bool m_pressed = false;
 };

@@ -17,8 +17,10 @@
 #include <QCloseEvent>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -467,6 +469,60 @@ TEST_F(BoardWindowTest, SoundButtonTogglesTheSettingNotTheTickersButton)
     EXPECT_EQ(ReadSetting("General", "Sound", 0), "1");
     EXPECT_EQ(sound->picture().toImage(), board->ilSound(2).toImage());
     EXPECT_EQ(ticker->picSound()->picture().toImage(), tickerPicture);
+}
+
+// Presses through the window system, as the user's: the button flips the sound on the left
+// button's release over it, once per double-click, and not after the pointer left it.
+TEST_F(BoardWindowTest, TheSoundButtonFlipsOnTheReleaseOverIt)
+{
+    frmBar* board = open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(board));
+    QWindow* window = board->windowHandle();
+    ImageControl* sound = board->picSound();
+    const QPoint on = sound->geometry().center();
+    const QPoint off(205, 30);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> press;
+        bool flips;
+    };
+    const Case cases[] = {
+        {"click", [&] { QTest::mouseClick(window, Qt::LeftButton, {}, on); }, true},
+        {"dragged off before the release",
+         [&] {
+             QTest::mousePress(window, Qt::LeftButton, {}, on);
+             QTest::mouseMove(window, off);
+             QTest::mouseRelease(window, Qt::LeftButton, {}, off);
+         },
+         false},
+        {"dragged off and back",
+         [&] {
+             QTest::mousePress(window, Qt::LeftButton, {}, on);
+             QTest::mouseMove(window, off);
+             QTest::mouseMove(window, on);
+             QTest::mouseRelease(window, Qt::LeftButton, {}, on);
+         },
+         true},
+        {"double-click", [&] { QTest::mouseDClick(window, Qt::LeftButton, {}, on); }, true},
+        {"right click", [&] { QTest::mouseClick(window, Qt::RightButton, {}, on); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTest::mouseMove(window, on);
+        const QString tag = sound->Tag;
+        const QString flipped = tag == "1" ? "3" : "1";
+        const QString written = ReadSetting("General", "Sound", 0);
+        const QImage picture = sound->picture().toImage();
+        const QImage flippedPicture = board->ilSound(tag == "1" ? 4 : 2).toImage();
+        c.press();
+        EXPECT_EQ(sound->Tag, c.flips ? flipped : tag);
+        EXPECT_EQ(gSoundOn, (c.flips ? flipped : tag) == "1");
+        EXPECT_EQ(ReadSetting("General", "Sound", 0), c.flips ? flipped : written);
+        EXPECT_EQ(sound->picture().toImage(), c.flips ? flippedPicture : picture);
+    }
+    // Qt drops a move to where the pointer already is: the next board must see the pointer come.
+    QTest::mouseMove(window, off);
 }
 
 TEST_F(BoardWindowTest, TheSoundButtonLightsUnderThePointerAndTheLabelTakesTheHoverBack)

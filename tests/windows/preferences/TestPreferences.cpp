@@ -33,6 +33,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -498,23 +499,125 @@ TEST_F(PreferencesTest, TheQuestionComesOnlyForRealEdits)
     EXPECT_TRUE(boxes.isEmpty());
 }
 
-// Run from the question after a click on the bar title, a failing check leaves the focus alone;
-// the switch goes on and nothing is written.
-TEST_F(PreferencesTest, AFailedCheckFromTheQuestionLetsTheSwitchGoOn)
+// A double-click on the side bar is one press, made through the window system as the user's (Qt
+// turns the second press into a double-click event): the bar folds once and the question about
+// waiting edits comes once, on the title as on an item.
+TEST_F(PreferencesTest, ADoubleClickOnTheSideBarIsOnePress)
 {
-    frmPreferences& d = open();
-    QApplication::setActiveWindow(&d);
-    d.txtFirstName->setText("Ann");
-    d.cmdClose->setFocus();
-    answers = {MsgBox::No, MsgBox::Yes};
-    d.usbPref_Click(d.usbPref->Bar(0));
-    EXPECT_EQ(takeBoxes(), QStringList({kQuestion}));
-    showPage(2);
-    EXPECT_EQ(takeBoxes(), QStringList({kQuestion, "E-mail address is required"}));
-    EXPECT_EQ(QApplication::focusWidget(), d.cmdClose);
-    EXPECT_EQ(d.currentPage(), 2);
-    EXPECT_TRUE(settingsText().isEmpty());
-    EXPECT_TRUE(sent.isEmpty());
+    struct Case
+    {
+        const char* what;
+        int page;
+        MsgBox::Answer answer;
+        QStringList boxes;
+        int barState;
+    };
+    const Case cases[] = {
+        // Answered No, the edits stay while the pages are hidden: a second press would ask again.
+        {"the bar title", 0, MsgBox::No, {kQuestion}, 0},
+        // Refused values keep the page: a second press would ask again.
+        {"another page", 2, MsgBox::Yes, {kQuestion, "E-mail address is required"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        frmPreferences& d = open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        d.txtFirstName->setText("Ann");
+        answers = {c.answer};
+        QTest::mouseDClick(d.windowHandle(), Qt::LeftButton, {}, sideBarPoint(c.page));
+        EXPECT_EQ(takeBoxes(), c.boxes);
+        EXPECT_EQ(d.usbPref->Bar(0)->State(), c.barState);
+        EXPECT_EQ(d.currentPage(), 1);
+        EXPECT_EQ(d.txtFirstName->text(), "Ann");
+        delete dialog;
+    }
+}
+
+// Yes to the question with values the Personal checks refuse: whatever asked (Close, a page switch,
+// the bar title, Escape, the window manager's close), the dialog stays on the page with what was
+// typed and the focus in the box the check named; nothing is written or sent.
+TEST_F(PreferencesTest, YesWithRefusedValuesKeepsThePageAndWhatWasTyped)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(frmPreferences&)> leave;
+    };
+    const Case cases[] = {
+        {"Close", [](frmPreferences& d) { d.cmdClose->click(); }},
+        {"another page", [this](frmPreferences&) { clickSideBar(2); }},
+        {"the page itself", [this](frmPreferences&) { clickSideBar(1); }},
+        {"the bar title", [this](frmPreferences&) { clickSideBar(0); }},
+        {"Escape", [](frmPreferences& d) { QTest::keyClick(d.windowHandle(), Qt::Key_Escape); }},
+        {"the window manager's close", [](frmPreferences& d) { d.windowHandle()->close(); }},
+        // The bar title answered No hid the page; Close answered Yes brings it back.
+        {"Close after the bar title",
+         [this](frmPreferences& d) {
+             answers.push_front(MsgBox::No);
+             clickSideBar(0);
+             d.cmdClose->click();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        frmPreferences& d = open();
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        QTest::keyClicks(d.txtFirstName, "Ann");
+        answers = {MsgBox::Yes};
+        c.leave(d);
+        const QStringList shown = takeBoxes();
+        ASSERT_GE(shown.size(), 2);
+        EXPECT_EQ(shown.mid(shown.size() - 2), QStringList({kQuestion, "E-mail address is required"}));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!dialog) {
+            ADD_FAILURE() << "the dialog closed";
+            continue;
+        }
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(d.currentPage(), 1);
+        EXPECT_TRUE(d.fPersonal->isVisible());
+        EXPECT_FALSE(d.fGeneral->isVisible());
+        EXPECT_EQ(d.txtFirstName->text(), "Ann");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == d.txtEMail; }, 10000));
+        EXPECT_TRUE(settingsText().isEmpty());
+        EXPECT_TRUE(sent.isEmpty());
+        delete dialog;
+    }
+}
+
+// Once the checks pass, what comes after them goes on as before: a failed sending is reported and
+// the close or switch that asked happens.
+TEST_F(PreferencesTest, YesWithAcceptedValuesGoesOnWhateverTheServiceAnswers)
+{
+    serviceAnswers = false;
+    for (const bool close : {true, false}) {
+        SCOPED_TRACE(close ? "Close" : "page switch");
+        frmPreferences& d = open();
+        d.txtFirstName->setText("Ann");
+        d.txtLastName->setText("Bo");
+        d.txtEMail->setText("a@b.c");
+        answers = {MsgBox::Yes};
+        if (close) {
+            d.cmdClose->click();
+        } else {
+            clickSideBar(2);
+        }
+        const QStringList shown = takeBoxes();
+        ASSERT_EQ(shown.size(), 2);
+        EXPECT_EQ(shown[0], kQuestion);
+        EXPECT_TRUE(shown[1].startsWith("An error happend"));
+        EXPECT_EQ(sent.size(), 1);
+        EXPECT_TRUE(settingsText().contains("FirstName=Ann"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(dialog.isNull(), close);
+        if (!close) {
+            EXPECT_EQ(d.currentPage(), 2);
+        }
+        delete dialog;
+        sent.clear();
+        QFile::remove(gAppPath + "/desktop.ini");
+    }
 }
 
 TEST_F(PreferencesTest, ContactChecksSendsTheStoredNamesAndKeepsTheText)

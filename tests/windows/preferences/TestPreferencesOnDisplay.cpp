@@ -6,16 +6,20 @@
 #include "WindowManager.h"
 #include "WindowsFixture.h"
 #include "XDisplay.h"
+#include "clsBarNode.h"
 #include "frmPreferences.h"
+#include "uSideBar.h"
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QStyleHints>
 #include <QTest>
 #include <QTimer>
 
@@ -209,6 +213,52 @@ TEST_P(PreferencesOnDisplay, ThePointerDragsTheDialogWithAnyButton)
         QTest::qWait(300);
         EXPECT_EQ(dialog->pos(), end) << "the release ended the drag";
     }
+}
+
+// Counts the mouse events of one type a widget receives.
+class EventCount : public QObject
+{
+public:
+    EventCount(QObject* watched, QEvent::Type type) : m_type(type) { watched->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == m_type;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+};
+
+// The X server's own pointer double-clicks the side bar's title: one press, so the bar folds once
+// and stays folded.
+TEST_P(PreferencesOnDisplay, ADoubleClickOnTheBarTitleFoldsItOnce)
+{
+    dialog = frmPreferences::showModeless(owner.get(), services);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    QTest::qWait(300);
+    clsBarNode* bar = dialog->usbPref->Bar(0);
+    const QPoint title = dialog->usbPref->mapToGlobal(QPoint(100, 24));
+    xdotool({"mousemove", QString::number(title.x()), QString::number(title.y())});
+    QTest::qWait(50);
+    // Two clicks the X server spaced too far apart (a busy machine) make no double-click: again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        bar->setState(1);
+        EventCount releases(dialog->usbPref, QEvent::MouseButtonRelease);
+        EventCount doubleClicks(dialog->usbPref, QEvent::MouseButtonDblClick);
+        xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return releases.count == 2; }, 10000)) << "both clicks came";
+        if (doubleClicks.count == 1) {
+            EXPECT_EQ(bar->State(), 0) << "folded once";
+            return;
+        }
+        // Past the double-click time, so the next click does not pair with the last.
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
+    }
+    GTEST_SKIP() << "the X server never made the two clicks a double-click";
 }
 
 INSTANTIATE_TEST_SUITE_P(NoWindowManager, PreferencesOnDisplay, ::testing::Values(Manager::None));
