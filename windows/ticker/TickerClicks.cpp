@@ -415,23 +415,6 @@ bool TickerClicks::eventFilter(QObject* watched, QEvent* event)
     if (m_desktop.MouseIsDown && event->type() == QEvent::MouseButtonRelease) {
         Form_MouseUp();
     }
-    // Moves stop here: passed on to the window, its hover would take the lit picture back at once.
-    if (watched == m_sound && m_sound) {
-        if (event->type() == QEvent::MouseMove) {
-            picSound_MouseMove();
-            return true;
-        } else if (event->type() == QEvent::MouseButtonPress) {
-            m_soundPressed = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
-            return true;
-        } else if (event->type() == QEvent::MouseButtonRelease) {
-            const auto* mouse = static_cast<QMouseEvent*>(event);
-            const bool inside = m_sound->rect().contains(mouse->position().toPoint());
-            if (std::exchange(m_soundPressed, false) && mouse->button() == Qt::LeftButton && inside) {
-                picSound_Click();
-            }
-            return true;
-        }
-    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -446,9 +429,10 @@ void TickerClicks::connectControls()
         return true;
     };
     if (ImageControl* sound = m_desktop.picSound(); firstTime(sound)) {
-        m_sound = sound;
+        // The control keeps its moves from the window, whose hover would take the lit picture back.
         sound->setMouseTracking(true);
-        sound->installEventFilter(this);
+        connect(sound, &ImageControl::mouseMoved, this, [this] { picSound_MouseMove(); });
+        connect(sound, &ImageControl::clicked, this, &TickerClicks::picSound_Click);
     }
     // The pressed look lets the pointer through to the tab beneath: hover and a second click
     // reach the tab, and that click closes its window.

@@ -71,7 +71,5 @@ private:
     TickerWindows& m_windows;
     PopupFactory m_createPopup;
     int32_t m_promoHotSpot = 0;
-    bool m_soundPressed = false;
-    QPointer<ImageControl> m_sound;
     QList<QPointer<QObject>> m_heard;
 };

@@ -140,6 +140,9 @@ TEST_P(PreferencesOnDisplay, TheDialogAndItsBoxesTakeTheKeyboardAndGiveItBack)
             // When something fails, the dialog still goes, so a modal one returns.
             auto done = qScopeGuard([&] { delete dialog; });
             ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            // It takes the keyboard itself once on screen, however late a busy machine lets it.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog; }, 10000))
+                << "the dialog never had the keyboard";
             ASSERT_NO_FATAL_FAILURE(type("Ann"));
             EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->txtFirstName->text() == "Ann"; }, 5000))
                 << "typed: '" << dialog->txtFirstName->text().toStdString() << "'";
@@ -244,21 +247,16 @@ TEST_P(PreferencesOnDisplay, ADoubleClickOnTheBarTitleFoldsItOnce)
     const QPoint title = dialog->usbPref->mapToGlobal(QPoint(100, 24));
     xdotool({"mousemove", QString::number(title.x()), QString::number(title.y())});
     QTest::qWait(50);
-    // Two clicks the X server spaced too far apart (a busy machine) make no double-click: again.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        bar->setState(1);
-        EventCount releases(dialog->usbPref, QEvent::MouseButtonRelease);
-        EventCount doubleClicks(dialog->usbPref, QEvent::MouseButtonDblClick);
-        xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return releases.count == 2; }, 10000)) << "both clicks came";
-        if (doubleClicks.count == 1) {
-            EXPECT_EQ(bar->State(), 0) << "folded once";
-            return;
-        }
-        // Past the double-click time, so the next click does not pair with the last.
-        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
-    }
-    GTEST_SKIP() << "the X server never made the two clicks a double-click";
+    // However busy the machine, the X server's two clicks pair into one double-click.
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(5000);
+    const auto restore = qScopeGuard([] { QGuiApplication::styleHints()->setMouseDoubleClickInterval(-1); });
+    bar->setState(1);
+    EventCount releases(dialog->usbPref, QEvent::MouseButtonRelease);
+    EventCount doubleClicks(dialog->usbPref, QEvent::MouseButtonDblClick);
+    xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return releases.count == 2; }, 10000)) << "both clicks came";
+    EXPECT_EQ(doubleClicks.count, 1);
+    EXPECT_EQ(bar->State(), 0) << "folded once";
 }
 
 INSTANTIATE_TEST_SUITE_P(NoWindowManager, PreferencesOnDisplay, ::testing::Values(Manager::None));
