@@ -37,6 +37,9 @@ int main(int argc, char** argv)
         std::fputs(kUsage, help ? stdout : stderr);
         return help ? 0 : mVersion::UsageExitCode;
     }
+    if (!Startup::PrepareFolder("upkeeper", argc > 0 ? argv[0] : "")) {
+        return Startup::BadFolderExitCode;
+    }
     if (!Startup::PrepareDisplay("upkeeper", argc, argv)) {
         return Startup::NoDisplayExitCode;
     }

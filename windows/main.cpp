@@ -53,6 +53,9 @@ int main(int argc, char** argv)
             return 0;
         }
     }
+    if (!Startup::PrepareFolder("desktop", argc > 0 ? argv[0] : "")) {
+        return Startup::BadFolderExitCode;
+    }
     if (!Startup::PrepareDisplay("desktop", argc, argv)) {
         return Startup::NoDisplayExitCode;
     }

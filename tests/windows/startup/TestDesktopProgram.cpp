@@ -1,25 +1,36 @@
-// The ticker's program before it starts a ticker: its command line, and a missing display.
+// The ticker's program before it starts a ticker: its command line, a missing display, and a
+// program folder it cannot build its paths on.
+#include "OddFolder.h"
+
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
 namespace {
 
-TEST(DesktopProgram, RefusesWhatItDoesNotTakeAndSaysWhenThereIsNoDisplay)
+QProcessEnvironment withoutDisplay(const QString& home)
 {
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
     QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM"}) {
         bare.remove(QString::fromLatin1(name));
     }
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
-        bare.insert(QString::fromLatin1(name), home.path());
+        bare.insert(QString::fromLatin1(name), home);
     }
+    return bare;
+}
+
+TEST(DesktopProgram, RefusesWhatItDoesNotTakeAndSaysWhenThereIsNoDisplay)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QProcessEnvironment bare = withoutDisplay(home.path());
     const char* const takesOnePath = "desktop: --sound-check takes one plug-in path";
     const struct
     {
@@ -65,6 +76,76 @@ TEST(DesktopProgram, RefusesWhatItDoesNotTakeAndSaysWhenThereIsNoDisplay)
             EXPECT_EQ(err, first) << what;
         }
         EXPECT_TRUE(process.readAllStandardOutput().isEmpty()) << what;
+    }
+}
+
+// Where Qt cannot hold the folder's path it names none, and every path would start at "/" (the
+// settings, the worker, the sound check): the programs say which folder and end, before anything
+// needs a display, leaving the folder and the configuration as they were.
+TEST(DesktopProgram, EndsInAFolderWhosePathItCannotHoldAndSaysWhich)
+{
+    QTemporaryDir home;
+    QTemporaryDir base;
+    ASSERT_TRUE(home.isValid() && base.isValid());
+    const QByteArray level(200, 'a');
+    const QByteArray ini = "[DESKTOP]\n1URL=http://127.0.0.1:9\n";
+    // Just past the room a file name needs below the folder (3,839 bytes), and past what the
+    // system names at all (4,095).
+    const int roomless = int((3840 - base.path().size() + level.size()) / (level.size() + 1));
+    const QByteArray roomlessPath = OddFolder::path(base.path(), level, roomless);
+    ASSERT_GT(roomlessPath.size(), 3839);
+    ASSERT_LT(roomlessPath.size() + 1 + 7, 4096) << "the program's own path is still named";
+    const int unnamed = 4096 / int(level.size() + 1) + 1;
+    const QByteArray odd = base.path().toLocal8Bit() + "/odd\\xff";
+    const struct
+    {
+        const char* program;
+        QString as;
+        QByteArray name;
+        int depth;
+        QStringList arguments;
+        QByteArray says;
+    } cases[] = {
+        {DESKTOP_PROGRAM,
+         "desktop",
+         "odd\xff",
+         1,
+         {},
+         "desktop: the program folder \"" + odd + "\" cannot be used: its path is not UTF-8"},
+        {DESKTOP_PROGRAM,
+         "desktop",
+         level,
+         roomless,
+         {},
+         "desktop: the program folder \"" + roomlessPath + "\" cannot be used: its path is " +
+             QByteArray::number(roomlessPath.size()) +
+             " bytes long, more than the 3839 that leave room for the files in it"},
+        {DESKTOP_PROGRAM,
+         "desktop",
+         level,
+         unnamed,
+         {},
+         "desktop: the program folder cannot be used: its path is longer than the system can name (started as "
+         "\"./desktop\")"},
+        // Its own path goes into the class registry.
+        {FETCHWELL_PROGRAM,
+         "fetchwell",
+         "odd\xff",
+         1,
+         {"--regserver"},
+         "fetchwell: the program folder \"" + odd + "\" cannot be used: its path is not UTF-8"},
+    };
+    for (const auto& c : cases) {
+        const std::string what = c.as.toStdString() + " " + std::to_string(c.depth);
+        const OddFolder::Run run = OddFolder::run(base.path(), c.name, c.depth, QString::fromLocal8Bit(c.program), c.as,
+                                                  ini, c.arguments, withoutDisplay(home.path()));
+        EXPECT_EQ(run.status, 1) << what;
+        EXPECT_EQ(run.err.toStdString(), c.says.toStdString() + "\n") << what;
+        EXPECT_TRUE(run.out.isEmpty()) << what;
+        QList<QByteArray> files{c.as.toUtf8(), "desktop.ini"};
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(run.left, files) << what;
+        EXPECT_TRUE(QDir(home.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) << what;
     }
 }
 
