@@ -1,5 +1,6 @@
 // The ticker's program before it starts a ticker: its command line, a missing display, and a
 // program folder it cannot build its paths on.
+#include "ListeningSocket.h"
 #include "OddFolder.h"
 
 #include <QDir>
@@ -77,6 +78,31 @@ TEST(DesktopProgram, RefusesWhatItDoesNotTakeAndSaysWhenThereIsNoDisplay)
         }
         EXPECT_TRUE(process.readAllStandardOutput().isEmpty()) << what;
     }
+}
+
+// A Wayland socket that answers is no display where Qt has no plug-in to use it: Qt would abort.
+TEST(DesktopProgram, SaysThereIsNoDisplayWhereQtCannotUseTheWaylandOneThatAnswers)
+{
+    if (ListeningSocket::qtHasWayland()) {
+        GTEST_SKIP() << "this machine's Qt has a Wayland plug-in, and would take the socket";
+    }
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment environment = withoutDisplay(home.path());
+    environment.remove("QT_PLUGIN_PATH");
+    environment.remove("QT_QPA_PLATFORM_PLUGIN_PATH");
+    environment.insert("WAYLAND_DISPLAY", "wayland-1");
+    const ListeningSocket compositor(QFile::encodeName(home.filePath("wayland-1")));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(DESKTOP_PROGRAM), {});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_EQ(process.readAllStandardError().toStdString(),
+              "desktop: no display could be opened (DISPLAY is not set; WAYLAND_DISPLAY=wayland-1, but Qt's wayland "
+              "plug-in is not installed)\n");
+    EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
 }
 
 // Where Qt cannot hold the folder's path it names none, and every path would start at "/" (the
