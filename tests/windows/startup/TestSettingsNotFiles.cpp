@@ -44,11 +44,14 @@ bool answerBox(qint64 pid)
     if (box.isEmpty()) {
         return false;
     }
-    // The box may be gone before the key's release reaches it, which xdotool reports as a failure.
-    QProcess key;
-    key.setStandardErrorFile(QProcess::nullDevice());
-    key.start("xdotool", {"windowfocus", "--sync", box, "key", "Return"});
-    key.waitForFinished(30000);
+    // Focused first, then the key through the server: a key sent to the window itself may find
+    // it gone before its release, and the server would hold Return down for every later window.
+    for (const QStringList& arguments : {QStringList{"windowfocus", "--sync", box}, QStringList{"key", "Return"}}) {
+        QProcess tool;
+        tool.setStandardErrorFile(QProcess::nullDevice());
+        tool.start("xdotool", arguments);
+        tool.waitForFinished(30000);
+    }
     return true;
 }
 
