@@ -78,7 +78,12 @@ printf '\n--- %d\n' "$status"; ls -A
     result.left = tail.mid(end + 1).split('\n');
     result.left.removeAll(QByteArray());
     std::sort(result.left.begin(), result.left.end());
-    result.err = shell.readAllStandardError();
+    // A sanitizer build's runtime says, too, that it cannot read the program's name.
+    for (const QByteArray& line : shell.readAllStandardError().split('\n')) {
+        if (!line.isEmpty() && !(line.startsWith("==") && line.contains("reading executable name failed"))) {
+            result.err += line + '\n';
+        }
+    }
     return result;
 }
 
