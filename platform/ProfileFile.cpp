@@ -1,6 +1,7 @@
 #include "ProfileFile.h"
 
-#include <QFile>
+#include "RegularFile.h"
+
 #include <QList>
 #include <QSaveFile>
 
@@ -11,16 +12,15 @@ struct Lines
 {
     QList<QByteArray> lines;
     QByteArray eol = "\n";
+    bool refused = false; // there, but not a file that can be read: it reads as missing, and is not written
 };
 
 Lines readLines(const QString& fileName)
 {
     Lines out;
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) {
-        return out;
-    }
-    const QByteArray all = f.readAll();
+    const RegularFile::Contents file = RegularFile::read(fileName);
+    out.refused = file.state == RegularFile::State::Refused;
+    const QByteArray& all = file.bytes;
     if (all.contains("\r\n")) {
         out.eol = "\r\n";
     }
@@ -160,6 +160,9 @@ bool writeString(const QString& fileName, const QByteArray& section, const QByte
     const QByteArray newLine = cleanKey + '=' + valueText(withoutBreaks(value));
 
     Lines file = readLines(fileName);
+    if (file.refused) {
+        return false;
+    }
     qsizetype sectionAt = -1;
     qsizetype insertAt = -1; // after the section's last non-blank line
     bool written = false;

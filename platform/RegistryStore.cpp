@@ -1,7 +1,8 @@
 #include "RegistryStore.h"
 
+#include "RegularFile.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
@@ -172,8 +173,7 @@ std::optional<RegistryStore::Value> parseValue(const QByteArray& line)
 
 QByteArray readFile(const QString& fileName)
 {
-    QFile f(fileName);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return RegularFile::read(fileName).bytes;
 }
 
 Keys parse(const QByteArray& text)
@@ -265,12 +265,22 @@ Outcome apply(const QByteArray& text, const std::function<bool(Keys&)>& change, 
 bool update(const QString& fileName, const std::function<bool(Keys&)>& change)
 {
     QByteArray changed;
-    const Outcome seen = apply(readFile(fileName), change, changed);
+    const RegularFile::Contents before = RegularFile::read(fileName);
+    const Outcome seen = apply(before.bytes, change, changed);
     if (seen != Outcome::Changed) {
         return seen == Outcome::Unchanged;
     }
+    // What stands in the file's place and cannot be read as a file is left as it is.
+    if (before.state == RegularFile::State::Refused) {
+        return false;
+    }
     QDir().mkpath(QFileInfo(fileName).absolutePath());
-    QLockFile lock(fileName + QStringLiteral(".lock"));
+    const QString lockName = fileName + QStringLiteral(".lock");
+    // The lock reads a lock file it finds: a FIFO there would hold it up for ever.
+    if (RegularFile::read(lockName).state == RegularFile::State::Refused) {
+        return false;
+    }
+    QLockFile lock(lockName);
     // The ticker and the worker both write at start-up. A plain lock() first retries after 100 ms
     // (and longer each time) where the other's write takes a few: retry in short steps, as long.
     while (!lock.tryLock(kLockRetryMs)) {
@@ -279,7 +289,11 @@ bool update(const QString& fileName, const std::function<bool(Keys&)>& change)
         }
     }
     // Again under the lock: another program may have written meanwhile.
-    const Outcome locked = apply(readFile(fileName), change, changed);
+    const RegularFile::Contents now = RegularFile::read(fileName);
+    if (now.state == RegularFile::State::Refused) {
+        return false;
+    }
+    const Outcome locked = apply(now.bytes, change, changed);
     return locked == Outcome::Changed ? save(fileName, changed) : locked == Outcome::Unchanged;
 }
 

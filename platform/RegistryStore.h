@@ -9,7 +9,9 @@
 
 // The registry of our programs: one text file under the user's config folder, shared by the
 // ticker, the worker and the updater. Nothing is cached: every read parses the file, every
-// write rewrites it in one step under a lock, so each reader sees the latest write.
+// write rewrites it in one step under a lock, so each reader sees the latest write. Anything but
+// a regular file that can be read in its place (a FIFO, a device) reads as no file, without
+// waiting on it, and is never written.
 // Key paths are joined with "\" and begin with the root's name ("HKEY_CURRENT_USER\...");
 // key and value names match without regard to case.
 class RegistryStore

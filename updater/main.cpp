@@ -21,8 +21,9 @@ constexpr char kUsage[] =
     "package desktop.zip when it changed since the last update, replaces and registers the program\n"
     "files, and starts the ticker program desktop. It takes no options and needs a display.\n"
     "\n"
-    "Exit status: 0 when the ticker was started, 1 when no display could be opened or no server\n"
-    "answered, 2 for a command line it does not take, 3 when the ticker could not be started.\n";
+    "Exit status: 0 when the ticker was started, 1 when its folder's path cannot be used, no display\n"
+    "could be opened or no server answered, 2 for a command line it does not take, 3 when the\n"
+    "ticker could not be started.\n";
 
 } // namespace
 
@@ -36,6 +37,9 @@ int main(int argc, char** argv)
         }
         std::fputs(kUsage, help ? stdout : stderr);
         return help ? 0 : mVersion::UsageExitCode;
+    }
+    if (!Startup::PrepareFolder("upkeeper", argc > 0 ? argv[0] : "")) {
+        return Startup::BadFolderExitCode;
     }
     if (!Startup::PrepareDisplay("upkeeper", argc, argv)) {
         return Startup::NoDisplayExitCode;

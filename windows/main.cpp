@@ -15,17 +15,21 @@ namespace {
 
 const char kHelp[] = "Usage: desktop [--help]\n"
                      "\n"
-                     "The Oddmark ticker: an always-on-top skinned window with the sportsbook's line moves, news,\n"
-                     "messages and promotions. It reads desktop.ini in its own folder, takes the first server listed\n"
-                     "there that answers, fetches its skin and sounds from it and shows the ticker.\n"
+                     "The Oddmark ticker: a skinned window with the sportsbook's line moves, news, messages and\n"
+                     "promotions; it is not kept above other windows (only its alerts and balloons are). It reads\n"
+                     "desktop.ini in its own folder, takes the first server listed there that answers, fetches its\n"
+                     "skin and sounds from it and shows the ticker.\n"
                      "\n"
-                     "It needs a display (X11; on Wayland it runs through XWayland) and a session bus, on which it\n"
-                     "starts the request worker fetchwell from beside itself. The settings are in desktop.ini; the\n"
-                     "entries of fetchwell and of the pop-up library libPopup.so are in ~/.config/oddmark/registry,\n"
-                     "which is also where the proxy and user-agent settings are read from (never written).\n"
+                     "It needs a display (X11; on Wayland it runs through XWayland, or on Wayland itself where Qt's\n"
+                     "Wayland plug-in is installed) and a session bus, on which it starts the request worker\n"
+                     "fetchwell from the path the registry names, or else from beside itself. The settings are in\n"
+                     "desktop.ini; the entries of fetchwell and of the pop-up library libPopup.so are in\n"
+                     "~/.config/oddmark/registry, which is also where the proxy and user-agent settings are read\n"
+                     "from (never written).\n"
                      "\n"
-                     "Exit status: 0 when the ticker was closed, 1 when no display could be opened or no server\n"
-                     "answered, 2 for a command line it does not take.\n";
+                     "Exit status: 0 when the ticker was closed; 1 when its folder's path cannot be used, no display\n"
+                     "could be opened (this comes first: the other options are read once a display has opened) or\n"
+                     "no server answered; 2 for a command line it does not take.\n";
 
 constexpr int kUsageExitCode = 2;
 
@@ -52,6 +56,9 @@ int main(int argc, char** argv)
             std::fputs(kHelp, stdout);
             return 0;
         }
+    }
+    if (!Startup::PrepareFolder("desktop", argc > 0 ? argv[0] : "")) {
+        return Startup::BadFolderExitCode;
     }
     if (!Startup::PrepareDisplay("desktop", argc, argv)) {
         return Startup::NoDisplayExitCode;

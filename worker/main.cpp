@@ -1,4 +1,5 @@
 #include "CurlTransfer.h"
+#include "FolderCheck.h"
 #include "Registration.h"
 
 #include <QCoreApplication>
@@ -31,6 +32,14 @@ int main(int argc, char** argv)
             std::fputs(kHelp, stdout);
             return 0;
         }
+    }
+    // Its own path goes into the class registry: one Qt cannot hold would enter an empty one.
+    bool tooLong = false;
+    const QByteArray program = FolderCheck::ownProgram(&tooLong);
+    if (const QString unusable = FolderCheck::unusable(program, tooLong, argc > 0 ? argv[0] : "");
+        !unusable.isEmpty()) {
+        std::fprintf(stderr, "fetchwell: %s\n", qPrintable(unusable));
+        return 1;
     }
     QCoreApplication app(argc, argv);
     CurlTransfer::use();

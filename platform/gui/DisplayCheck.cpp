@@ -1,6 +1,13 @@
 #include "DisplayCheck.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLibrary>
+#include <QLibraryInfo>
 #include <QList>
+#include <QPluginLoader>
 #include <QStringList>
 
 #include <xcb/xcb.h>
@@ -12,6 +19,9 @@
 #include <unistd.h>
 
 namespace {
+
+// What Qt's platform plug-ins declare they implement.
+constexpr char kPlatformPluginIid[] = "org.qt-project.Qt.QPA.QPlatformIntegrationFactoryInterface.5.3";
 
 bool xDisplayOpens(const QByteArray& name)
 {
@@ -49,6 +59,42 @@ bool waylandDisplayOpens(const QByteArray& name)
     const bool opens = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
     return opens;
+}
+
+// Whether Qt would find a platform plug-in of this name where it looks for one: the folder
+// QT_QPA_PLATFORM_PLUGIN_PATH names, and the platforms folder of each plug-in folder (those of
+// QT_PLUGIN_PATH, then Qt's own). A plug-in's names are in its metadata, read without loading it.
+bool platformPluginInstalled(const QByteArray& name)
+{
+    QStringList folders;
+    if (const QString own = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH"); !own.isEmpty()) {
+        folders << own;
+    }
+    const QStringList paths = qEnvironmentVariable("QT_PLUGIN_PATH").split(QDir::listSeparator(), Qt::SkipEmptyParts)
+                              << QLibraryInfo::path(QLibraryInfo::PluginsPath);
+    for (const QString& path : paths) {
+        folders << path + QStringLiteral("/platforms");
+    }
+    const QString wanted = QString::fromLatin1(name);
+    for (const QString& folder : folders) {
+        for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files)) {
+            if (!QLibrary::isLibrary(file.fileName())) {
+                continue;
+            }
+            const QJsonObject meta = QPluginLoader(file.absoluteFilePath()).metaData();
+            if (meta.value(QLatin1String("IID")).toString() != QLatin1String(kPlatformPluginIid)) {
+                continue;
+            }
+            const QJsonArray keys =
+                meta.value(QLatin1String("MetaData")).toObject().value(QLatin1String("Keys")).toArray();
+            for (const QJsonValue& key : keys) {
+                if (key.toString().compare(wanted, Qt::CaseInsensitive) == 0) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
 }
 
 QString named(const char* variable, const QByteArray& value)
@@ -89,6 +135,12 @@ QString unavailable(const QByteArray& Platforms, const QByteArray& XDisplay)
                                          : QStringLiteral("-display ") + QString::fromLocal8Bit(XDisplay));
         } else if (plugin.startsWith("wayland")) {
             const QByteArray display = qgetenv("WAYLAND_DISPLAY");
+            // Without the plug-in Qt cannot use the display, however well it answers.
+            if (!platformPluginInstalled(plugin)) {
+                tried << named("WAYLAND_DISPLAY", display) +
+                             QStringLiteral(", but Qt's %1 plug-in is not installed").arg(QString::fromLatin1(plugin));
+                continue;
+            }
             if (waylandDisplayOpens(display)) {
                 return {};
             }

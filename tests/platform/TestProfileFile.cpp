@@ -1,9 +1,13 @@
 #include "ProfileFile.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -122,6 +126,53 @@ TEST_F(ProfileFileTest, WriteIntoAnUnwritableFolderFails)
 {
     EXPECT_FALSE(ProfileFile::writeString(dir.filePath("no/such/folder/desktop.ini"), "s", "k", "v"));
     EXPECT_FALSE(ProfileFile::writeString(file, "s", "", "v"));
+}
+
+// A FIFO, a device or a folder in the file's place reads as a missing file at once, and is left as
+// it is: nothing waits for a writer, reads without end, or writes into it or over it.
+TEST_F(ProfileFileTest, WhatIsNotAFileReadsAsMissingAndIsNeverWritten)
+{
+    const struct
+    {
+        const char* what;
+        const char* linkTo; // the file is a link to this, when set
+        bool fifo;          // else a folder, where no link is set
+    } cases[] = {
+        {"a FIFO", nullptr, true},
+        {"a link to a FIFO", "fifo", true},
+        {"a link to a device", "/dev/zero", false},
+        {"a folder", nullptr, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString folder = dir.filePath(QString::number(++n));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QByteArray path = QFile::encodeName(folder + "/desktop.ini");
+        const QByteArray made = c.linkTo && c.fifo ? QFile::encodeName(folder) + '/' + c.linkTo : path;
+        if (c.fifo) {
+            ASSERT_EQ(::mkfifo(made.constData(), 0600), 0) << c.what;
+        } else if (!c.linkTo) {
+            ASSERT_EQ(::mkdir(made.constData(), 0700), 0) << c.what;
+        }
+        if (c.linkTo) {
+            ASSERT_EQ(::symlink(c.linkTo, path.constData()), 0) << c.what;
+        }
+        struct stat before
+        {};
+        ASSERT_EQ(::stat(path.constData(), &before), 0);
+
+        const QString name = QFile::decodeName(path);
+        EXPECT_EQ(ProfileFile::getString(name, "DESKTOP", "1URL", "none", 100), "none") << c.what;
+        EXPECT_FALSE(ProfileFile::writeString(name, "DESKTOP", "1URL", "http://a")) << c.what;
+        struct stat after
+        {};
+        ASSERT_EQ(::stat(path.constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.what;
+        EXPECT_EQ(after.st_mode, before.st_mode) << c.what;
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
+                  c.linkTo && c.fifo ? 2 : 1)
+            << c.what << ": nothing was written beside it";
+    }
 }
 
 } // namespace

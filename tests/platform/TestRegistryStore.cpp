@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -132,6 +133,55 @@ TEST_F(RegistryStoreTest, MissingFileIsAnEmptyRegistry)
     EXPECT_FALSE(store.keyExists("HKEY_CURRENT_USER"));
     EXPECT_FALSE(store.values("HKEY_CURRENT_USER\\X"));
     EXPECT_FALSE(store.deleteValue("HKEY_CURRENT_USER\\X", "v"));
+}
+
+// A FIFO, a device or a folder in the place of the store's file, or of its lock file, holds nobody
+// up: the store reads as empty and is not written, and what stands there stays as it is.
+TEST_F(RegistryStoreTest, WhatIsNotAFileInItsPlaceReadsAsEmptyAndIsNeverWritten)
+{
+    const struct
+    {
+        const char* what;
+        QString place;
+        void (*make)(const QByteArray& path);
+        bool holdsKeys; // the store's own file is a regular one, with a key
+    } cases[] = {
+        {"a FIFO", "registry", [](const QByteArray& p) { ASSERT_EQ(::mkfifo(p.constData(), 0600), 0); }, false},
+        {"a link to a device", "registry",
+         [](const QByteArray& p) { ASSERT_EQ(::symlink("/dev/zero", p.constData()), 0); }, false},
+        {"a folder", "registry", [](const QByteArray& p) { ASSERT_EQ(::mkdir(p.constData(), 0700), 0); }, false},
+        {"a FIFO as its lock", "registry.lock",
+         [](const QByteArray& p) { ASSERT_EQ(::mkfifo(p.constData(), 0600), 0); }, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString folder = dir.filePath(QString::number(++n));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString registry = folder + "/registry";
+        if (c.holdsKeys) {
+            ASSERT_TRUE(RegistryStore(registry).setValue("HKEY_CURRENT_USER\\K", text("v", "1")));
+        }
+        const QByteArray place = QFile::encodeName(folder + "/" + c.place);
+        c.make(place);
+        struct stat before
+        {};
+        ASSERT_EQ(::lstat(place.constData(), &before), 0);
+        const QByteArray kept = c.holdsKeys ? TestSupport::readFile(registry) : QByteArray();
+
+        RegistryStore store(registry);
+        EXPECT_EQ(store.keyExists("HKEY_CURRENT_USER\\K"), c.holdsKeys) << c.what;
+        EXPECT_EQ(store.values("HKEY_CURRENT_USER\\K").has_value(), c.holdsKeys) << c.what;
+        EXPECT_FALSE(store.setValue("HKEY_CURRENT_USER\\K", text("v", "2"))) << c.what;
+        EXPECT_FALSE(store.createKey("HKEY_CURRENT_USER\\New")) << c.what;
+        struct stat after
+        {};
+        ASSERT_EQ(::lstat(place.constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.what;
+        EXPECT_EQ(after.st_mode, before.st_mode) << c.what;
+        if (c.holdsKeys) {
+            EXPECT_EQ(TestSupport::readFile(registry), kept) << c.what;
+        }
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // The updater program itself: its command line, and runs stopped with SIGKILL at chosen moments
 // (the tests' own copy holds it before a chosen rename) and run again.
+#include "ListeningSocket.h"
+#include "OddFolder.h"
 #include "TestHttpServer.h"
 #include "TestPackage.h"
 #include "TestSupport.h"
@@ -138,6 +140,67 @@ TEST_F(UpkeeperProgram, WithoutADisplayItAnswersItsCommandLineOrSaysThereIsNone)
     }
     EXPECT_TRUE(server.requests().empty()) << "no server was asked";
     EXPECT_EQ(allFiles(), before) << "nothing in the folder was touched";
+}
+
+// A Wayland socket that answers is no display where Qt has no plug-in to use it: Qt would abort.
+TEST_F(UpkeeperProgram, SaysThereIsNoDisplayWhereQtCannotUseTheWaylandOneThatAnswers)
+{
+    if (ListeningSocket::qtHasWayland()) {
+        GTEST_SKIP() << "this machine's Qt has a Wayland plug-in, and would take the socket";
+    }
+    QProcessEnvironment env = environment();
+    for (const char* name : {"DISPLAY", "WAYLAND_SOCKET", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM", "QT_PLUGIN_PATH",
+                             "QT_QPA_PLATFORM_PLUGIN_PATH"}) {
+        env.remove(name);
+    }
+    env.insert("XDG_RUNTIME_DIR", home.path());
+    env.insert("WAYLAND_DISPLAY", "wayland-1");
+    const ListeningSocket compositor(QFile::encodeName(home.filePath("wayland-1")));
+    const QStringList before = allFiles();
+    const ProgramRun run = runProgram(file("upkeeper"), {}, env);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.toStdString(),
+              "upkeeper: no display could be opened (DISPLAY is not set; WAYLAND_DISPLAY=wayland-1, "
+              "but Qt's wayland plug-in is not installed)\n");
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_TRUE(server.requests().empty()) << "no server was asked";
+    EXPECT_EQ(allFiles(), before);
+}
+
+// Where Qt cannot hold the folder's path it names none, and the updater would read "/desktop.ini"
+// and unpack into "/": it says which folder and ends, asking no server and writing nothing.
+TEST_F(UpkeeperProgram, EndsInAFolderWhosePathItCannotHoldAndSaysWhich)
+{
+    QProcessEnvironment bare = environment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM"}) {
+        bare.remove(name);
+    }
+    const QString base = home.filePath("odd");
+    ASSERT_TRUE(QDir().mkpath(base));
+    const QByteArray ini = TestSupport::readFile(file("desktop.ini"));
+    const QByteArray level(200, 'a');
+    const struct
+    {
+        QByteArray name;
+        int depth;
+        QByteArray says;
+    } cases[] = {
+        {"odd\xff", 1,
+         "upkeeper: the program folder \"" + base.toLocal8Bit() +
+             "/odd\\xff\" cannot be used: its path is not UTF-8\n"},
+        {level, 4096 / int(level.size() + 1) + 1,
+         "upkeeper: the program folder cannot be used: its path is longer than the system can name (started as "
+         "\"./upkeeper\")\n"},
+    };
+    for (const auto& c : cases) {
+        const OddFolder::Run run = OddFolder::run(base, c.name, c.depth, UPKEEPER, "upkeeper", ini, {}, bare);
+        EXPECT_EQ(run.status, 1) << c.depth;
+        EXPECT_EQ(run.err.toStdString(), c.says.toStdString()) << c.depth;
+        EXPECT_TRUE(run.out.isEmpty()) << c.depth;
+        EXPECT_EQ(run.left, (QList<QByteArray>{"desktop.ini", "upkeeper"})) << c.depth;
+    }
+    EXPECT_TRUE(server.requests().empty()) << "no server was asked";
+    EXPECT_FALSE(QFile::exists(home.filePath("config"))) << "nothing was registered";
 }
 
 TEST_F(UpkeeperProgram, ARunStoppedAtAnyStepIsHealedByTheNext)

@@ -4,6 +4,7 @@
 #include "Conversions.h"
 #include "DisplayCheck.h"
 #include "EndProgram.h"
+#include "FolderCheck.h"
 #include "MsgBox.h"
 #include "Pictures.h"
 #include "ProgressBar.h"
@@ -147,6 +148,18 @@ QByteArray PlatformPlugins(const QByteArray& Requested, const QByteArray& Waylan
         return {};
     }
     return QByteArrayLiteral("xcb;wayland");
+}
+
+bool PrepareFolder(const char* Program, const char* Started)
+{
+    bool tooLong = false;
+    const QByteArray program = FolderCheck::ownProgram(&tooLong);
+    const QString unusable = FolderCheck::unusable(program, tooLong, Started);
+    if (unusable.isEmpty()) {
+        return true;
+    }
+    std::fprintf(stderr, "%s: %s\n", Program, qPrintable(unusable));
+    return false;
 }
 
 bool PrepareDisplay(const char* Program, int argc, char** argv)

@@ -36,6 +36,14 @@ void MakeRunnable(const QString& Program);
 // choice. On Wayland X11 comes first (windows are placed by position), Wayland itself second.
 QByteArray PlatformPlugins(const QByteArray& Requested, const QByteArray& WaylandDisplay);
 
+// The exit status of a program whose folder cannot be used.
+constexpr int BadFolderExitCode = 1;
+
+// Before the application object: checks that the folder the program lies in is one it can build
+// its paths on (Qt would give an empty folder, and every path would start at "/"). False, said in
+// one line on standard error as Program, when not; Started is the command line's program name.
+bool PrepareFolder(const char* Program, const char* Started);
+
 // The exit status of a program that found no display to open.
 constexpr int NoDisplayExitCode = 1;
 
