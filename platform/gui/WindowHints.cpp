@@ -98,6 +98,38 @@ void holdHints(WId id, bool fixed)
     }
 }
 
+// The window's owner as the window manager knows it. Qt writes WM_TRANSIENT_FOR only for dialogs,
+// tools and pop-ups and removes it from any other window as it maps it, so it is written here just
+// after Qt's map request, which the server takes before a window manager sees the map.
+void holdOwner(QWidget* window)
+{
+    xcb_connection_t* c = XcbImage::connection();
+    QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (!c || !owner || !window->internalWinId())
+        return;
+    const auto ownerWindow = xcb_window_t(owner->winId());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->internalWinId()), XCB_ATOM_WM_TRANSIENT_FOR,
+                        XCB_ATOM_WINDOW, 32, 1, &ownerWindow);
+}
+
+// A window minimised by a window manager or a task bar, and still minimised once the events of the
+// moment are handled (its owner's among them).
+void minimised(QWidget* window)
+{
+    if (!window->isMinimized())
+        return;
+    QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (!owner) {
+        // Nothing lists it, so nothing would bring it back (and a modal one would hold its owner):
+        // it comes back at once.
+        window->showNormal();
+    } else if (owner->isVisible() && !owner->isMinimized()) {
+        // An owned window goes only with its owner (openbox takes the owner with it): the owner is
+        // minimised too, and brings it back when it comes back.
+        owner->setWindowState(owner->windowState() | Qt::WindowMinimized);
+    }
+}
+
 class NoTask : public QObject
 {
 public:
@@ -113,15 +145,14 @@ public:
         if (event->type() == QEvent::Show) {
             holdHints(widget->internalWinId(), m_fixed);
         }
-        if (!m_fixed) {
-            return false;
+        // Sent after the map request.
+        if (event->type() == QEvent::ShowToParent && !m_fixed) {
+            holdOwner(widget);
         }
-        // Some window managers minimise any window. Nothing lists this one, so nothing would bring
-        // it back (and a modal one would hold its owner): it comes back at once.
         if (event->type() == QEvent::WindowStateChange && widget->isMinimized()) {
             QTimer::singleShot(0, widget, [window = QPointer<QWidget>(widget)] {
-                if (window && window->isMinimized()) {
-                    window->showNormal();
+                if (window) {
+                    minimised(window);
                 }
             });
         }

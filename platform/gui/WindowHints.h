@@ -11,12 +11,15 @@ namespace WindowHints {
 // - _NET_WM_STATE_SKIP_TASKBAR and _NET_WM_STATE_SKIP_PAGER;
 // - Motif functions of move and close only: Qt always allows resizing there, and a window manager
 //   that reads them would offer it.
-// A window manager may still offer minimise; a minimise, which would leave the window with no way
-// back, is undone.
+// A window manager may still offer minimise. A minimise of a window without owner, which would leave
+// it with no way back, is undone; an owned window (a dialog with a parent) takes its owner with it.
 void fixedFrame(QWidget* window);
 
-// A window that comes and goes with the window that owns it (the browser window under the ticker):
-// no task of its own. Before each map it gets _NET_WM_STATE_SKIP_TASKBAR and _NET_WM_STATE_SKIP_PAGER.
+// A window that comes and goes with the window that owns it, its parent's window (the browser window
+// under the ticker): no task of its own, and known to the window manager as owned (WM_TRANSIENT_FOR),
+// so that it stays above its owner. Before each map it gets _NET_WM_STATE_SKIP_TASKBAR and
+// _NET_WM_STATE_SKIP_PAGER. It is minimised only with its owner: its own minimise takes the owner
+// with it.
 void ownedWindow(QWidget* window);
 
 } // namespace WindowHints

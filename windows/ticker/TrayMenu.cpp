@@ -2,6 +2,7 @@
 
 #include "EndProgram.h"
 #include "MsgScroller.h"
+#include "SkinnedForm.h"
 #include "TickerWindows.h"
 #include "TrayIcon.h"
 #include "frmDesktop.h"
@@ -42,23 +43,25 @@ void TrayMenu::oNotifex_TrayMouseEvent(int MouseEvent)
     }
 }
 
+QWidget* TrayMenu::standing() const
+{
+    SkinnedForm* board = m_desktop.Bar() ? m_windows.boardWindow() : nullptr;
+    return board && board->moduleLoaded() ? board : &m_desktop;
+}
+
 void TrayMenu::mnuHide_Click()
 {
-    QWidget* window = m_desktop.Bar() ? m_windows.boardWindow() : &m_desktop;
-    if (window) {
-        window->setWindowState(window->windowState() | Qt::WindowMinimized);
-    }
+    // Minimised, the window hides (the windows' state-change handlers).
+    QWidget* window = standing();
+    window->setWindowState(window->windowState() | Qt::WindowMinimized);
     m_desktop.bHide = true;
 }
 
 void TrayMenu::mnuShow_Click()
 {
-    if (m_desktop.Bar()) {
-        if (QWidget* board = m_windows.boardWindow()) {
-            showNormal(board);
-        }
-    } else {
-        showNormal(&m_desktop);
+    QWidget* window = standing();
+    showNormal(window);
+    if (window == &m_desktop) {
         m_desktop.dockBrowser();
     }
     m_desktop.bHide = false;

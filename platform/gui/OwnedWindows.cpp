@@ -1,0 +1,69 @@
+#include "OwnedWindows.h"
+
+#include <QList>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+
+namespace OwnedWindows {
+namespace {
+
+constexpr char kAway[] = "oddmarkAwayWithOwner";
+
+QList<QPointer<QWidget>> ownedBy(QWidget* owner)
+{
+    QList<QPointer<QWidget>> owned;
+    if (!owner) {
+        return owned;
+    }
+    for (QObject* child : owner->children()) {
+        auto* window = qobject_cast<QWidget*>(child);
+        // Menus and other pop-ups close by themselves.
+        if (window && window->isWindow() && window->windowType() != Qt::Popup && window->windowType() != Qt::ToolTip) {
+            owned << window;
+        }
+    }
+    return owned;
+}
+
+} // namespace
+
+void takeAway(QWidget* owner)
+{
+    for (const QPointer<QWidget>& window : ownedBy(owner)) {
+        if (!window || !window->isVisible()) {
+            continue;
+        }
+        window->setProperty(kAway, true);
+        if (window->isModal()) {
+            window->setWindowState(window->windowState() | Qt::WindowMinimized);
+        } else {
+            window->hide();
+        }
+    }
+}
+
+void keepAway(QWidget* window)
+{
+    if (window) {
+        window->setProperty(kAway, true);
+    }
+}
+
+void bringBack(QWidget* owner)
+{
+    for (const QPointer<QWidget>& window : ownedBy(owner)) {
+        if (!window || !window->property(kAway).toBool()) {
+            continue;
+        }
+        window->setProperty(kAway, QVariant());
+        // Shown first: a hidden window leaving its minimised state is mapped at once, before the
+        // hints a window manager reads at the map are written.
+        window->show();
+        if (window && window->isMinimized()) {
+            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        }
+    }
+}
+
+} // namespace OwnedWindows
