@@ -1,5 +1,7 @@
 #include "OwnedWindows.h"
 
+#include "WindowHints.h"
+
 #include <QList>
 #include <QPointer>
 #include <QVariant>
@@ -36,7 +38,9 @@ void takeAway(QWidget* owner)
         }
         window->setProperty(kAway, true);
         if (window->isModal()) {
-            window->setWindowState(window->windowState() | Qt::WindowMinimized);
+            if (!WindowHints::withdraw(window)) {
+                window->setWindowState(window->windowState() | Qt::WindowMinimized);
+            }
         } else {
             window->hide();
         }
@@ -57,11 +61,8 @@ void bringBack(QWidget* owner)
             continue;
         }
         window->setProperty(kAway, QVariant());
-        // Shown first: a hidden window leaving its minimised state is mapped at once, before the
-        // hints a window manager reads at the map are written.
-        window->show();
-        if (window && window->isMinimized()) {
-            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        if (!WindowHints::unwithdraw(window)) {
+            WindowHints::showNormal(window);
         }
     }
 }

@@ -7,7 +7,8 @@ class QWidget;
 namespace OwnedWindows {
 
 // Takes away the owner's owned windows that are on screen and remembers them. A modal one is
-// minimised instead of hidden: hiding would end the wait of the handler that opened it.
+// withdrawn behind Qt's back (or, without an X window, minimised) instead of hidden: hiding would
+// end the wait of the handler that opened it.
 void takeAway(QWidget* owner);
 
 // A window that is ready while its owner is away (its load ended meanwhile) comes back with it.

@@ -22,4 +22,21 @@ void fixedFrame(QWidget* window);
 // with it.
 void ownedWindow(QWidget* window);
 
+// Shows the window in its normal state, as QWidget::showNormal does, but a hidden window still
+// minimised (a window manager minimised it before it was hidden) is mapped as Qt takes it out of its
+// minimised state, before its show and with the hints of a minimised window: those are put right
+// first, so that it comes back on screen rather than minimised.
+void showNormal(QWidget* window);
+
+// Minimises the window; hidden: it is hidden first. A minimise request would otherwise reach the
+// window manager while the window goes: it would minimise a window that is no longer there and
+// report it minimised again after it came back.
+void minimise(QWidget* window, bool hidden);
+
+// Takes the window off the screen (withdraws its X window) while Qt holds it shown, and puts it
+// back: for a modal dialog that must go for a while, which hiding would end. False where there is
+// no X window to withdraw (another platform), or none withdrawn to put back.
+bool withdraw(QWidget* window);
+bool unwithdraw(QWidget* window);
+
 } // namespace WindowHints

@@ -13,6 +13,7 @@
 #include "Settings.h"
 #include "SoundButtonPictures.h"
 #include "WindowBuilder.h"
+#include "WindowHints.h"
 #include "frmDesktop.h"
 #include "mMain.h"
 #include "ucFormattedLabel.h"
@@ -144,7 +145,7 @@ void frmBar::Form_MouseDown(Qt::MouseButton Button)
     if (const HotSpot* row = currentRow()) {
         switch (row->Action) {
         case Hide:
-            setWindowState(windowState() | Qt::WindowMinimized);
+            WindowHints::minimise(this, gDesktopForm && gDesktopForm->trayAvailable());
             if (gDesktopForm) {
                 gDesktopForm->bHide = true;
             }
@@ -278,7 +279,6 @@ void frmBar::Form_Unload()
         desktop->setBar(false);
         desktop->move(pos());
         // Minimised by a Hide while this window loaded: the ticker comes back in its normal state.
-        desktop->setWindowState(desktop->windowState() & ~Qt::WindowMinimized);
-        desktop->setVisible(true);
+        WindowHints::showNormal(desktop);
     }
 }

@@ -5,6 +5,7 @@
 #include "SkinnedForm.h"
 #include "TickerWindows.h"
 #include "TrayIcon.h"
+#include "WindowHints.h"
 #include "frmDesktop.h"
 #include "ucFormattedLabel.h"
 
@@ -12,16 +13,6 @@
 #include <QCursor>
 #include <QMenu>
 #include <QPointer>
-
-namespace {
-
-void showNormal(QWidget* window)
-{
-    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    window->show();
-}
-
-} // namespace
 
 TrayMenu::TrayMenu(frmDesktop& desktop, TickerWindows& windows)
     : QObject(&desktop), m_desktop(desktop), m_windows(windows)
@@ -51,16 +42,16 @@ QWidget* TrayMenu::standing() const
 
 void TrayMenu::mnuHide_Click()
 {
-    // Minimised, the window hides (the windows' state-change handlers).
-    QWidget* window = standing();
-    window->setWindowState(window->windowState() | Qt::WindowMinimized);
+    // Minimised, the window and what it owns go (the windows' state-change handlers); where the
+    // tray icon can bring it back it is hidden.
+    WindowHints::minimise(standing(), m_desktop.trayAvailable());
     m_desktop.bHide = true;
 }
 
 void TrayMenu::mnuShow_Click()
 {
     QWidget* window = standing();
-    showNormal(window);
+    WindowHints::showNormal(window);
     if (window == &m_desktop) {
         m_desktop.dockBrowser();
     }
