@@ -7,17 +7,20 @@
 #include "GameInfo.h"
 #include "ImageControl.h"
 #include "ModuleObjects.h"
+#include "OwnedWindows.h"
 #include "Pictures.h"
 #include "PreferencesSeam.h"
 #include "Settings.h"
 #include "SoundButtonPictures.h"
 #include "WindowBuilder.h"
+#include "WindowHints.h"
 #include "frmDesktop.h"
 #include "mMain.h"
 #include "ucFormattedLabel.h"
 
 #include <QEvent>
 #include <QMouseEvent>
+#include <QWindowStateChangeEvent>
 
 namespace {
 
@@ -139,7 +142,7 @@ void frmBar::Form_MouseDown(Qt::MouseButton Button)
     if (const HotSpot* row = currentRow()) {
         switch (row->Action) {
         case Hide:
-            setWindowState(windowState() | Qt::WindowMinimized);
+            WindowHints::minimise(this, gDesktopForm && gDesktopForm->trayAvailable());
             if (gDesktopForm) {
                 gDesktopForm->bHide = true;
             }
@@ -200,17 +203,31 @@ void frmBar::connectLabels()
 
 void frmBar::changeEvent(QEvent* event)
 {
-    // Minimising the board window hides it, where the ticker's tray icon can bring it back; without
-    // a tray it stays minimised, the one window the user can reach while the ticker is hidden.
+    // Standing in the ticker's place, the board window counts as hidden however it is minimised,
+    // and hides where the ticker's tray icon can bring it back; without a tray it stays minimised,
+    // the one window the user can reach while the ticker is hidden. The windows it owns go and come
+    // back with it, and so do the ticker's, which stand beside it.
     if (event->type() == QEvent::WindowStateChange) {
-        const bool minimized = windowState() & Qt::WindowMinimized;
-        if (!minimized) {
-            // A window still loading shows itself when it is ready.
-            if (moduleLoaded()) {
-                show();
+        const bool was = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized;
+        const bool minimized = isMinimized();
+        if (minimized != was) {
+            if (gDesktopForm) {
+                gDesktopForm->bHide = minimized;
             }
-        } else if (gDesktopForm && gDesktopForm->trayAvailable()) {
-            hide();
+            if (minimized) {
+                OwnedWindows::takeAway(this);
+                OwnedWindows::takeAway(gDesktopForm);
+                if (gDesktopForm && gDesktopForm->trayAvailable()) {
+                    hide();
+                }
+            } else {
+                // A window still loading shows itself when it is ready.
+                if (moduleLoaded()) {
+                    show();
+                }
+                OwnedWindows::bringBack(this);
+                OwnedWindows::bringBack(gDesktopForm);
+            }
         }
     }
     SkinnedForm::changeEvent(event);
@@ -258,6 +275,7 @@ void frmBar::Form_Unload()
     if (frmDesktop* desktop = gDesktopForm; desktop && desktop->Bar()) {
         desktop->setBar(false);
         desktop->move(pos());
-        desktop->setVisible(true);
+        // Minimised by a Hide while this window loaded: the ticker comes back in its normal state.
+        WindowHints::showNormal(desktop);
     }
 }

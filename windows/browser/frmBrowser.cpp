@@ -3,6 +3,7 @@
 #include "AnimateWindow.h"
 #include "BrowserPlugin.h"
 #include "ImageControl.h"
+#include "OwnedWindows.h"
 #include "Pictures.h"
 #include "Twips.h"
 #include "WindowBuilder.h"
@@ -88,6 +89,7 @@ void frmBrowser::setModule(int16_t value)
         if (desktop->bHide) {
             setSkinPicture(picSkin);
             setModuleLoaded(true);
+            OwnedWindows::keepAway(this);
             return;
         }
         desktop->raise();

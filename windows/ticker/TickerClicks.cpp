@@ -238,17 +238,21 @@ void TickerClicks::OpenBar()
     if (!board || EndProgram::isEnding() || m_windows.boardWindow() != board) {
         return;
     }
-    // Hidden through the tray menu while it loaded: the board stays hidden until Show; without a
-    // tray it stands minimised where the user can reach it.
-    const bool hidden = m_desktop.bHide;
-    if (!hidden) {
+    if (!m_desktop.bHide) {
         rollUp(m_desktop);
     }
     m_windows.Board(board);
     if (!board) {
         return;
     }
-    if (!hidden || !m_desktop.trayAvailable()) {
+    // Hidden while it loaded or while the ticker rolled up: the board takes the ticker's place
+    // minimised, hidden until Show where a tray icon can bring it back, else on the task bar.
+    if (m_desktop.bHide) {
+        board->setWindowState(board->windowState() | Qt::WindowMinimized);
+        if (!m_desktop.trayAvailable()) {
+            board->show();
+        }
+    } else {
         board->show();
     }
     m_desktop.hide();

@@ -2,8 +2,10 @@
 
 #include "EndProgram.h"
 #include "MsgScroller.h"
+#include "SkinnedForm.h"
 #include "TickerWindows.h"
 #include "TrayIcon.h"
+#include "WindowHints.h"
 #include "frmDesktop.h"
 #include "ucFormattedLabel.h"
 
@@ -11,16 +13,6 @@
 #include <QCursor>
 #include <QMenu>
 #include <QPointer>
-
-namespace {
-
-void showNormal(QWidget* window)
-{
-    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    window->show();
-}
-
-} // namespace
 
 TrayMenu::TrayMenu(frmDesktop& desktop, TickerWindows& windows)
     : QObject(&desktop), m_desktop(desktop), m_windows(windows)
@@ -42,23 +34,25 @@ void TrayMenu::oNotifex_TrayMouseEvent(int MouseEvent)
     }
 }
 
+QWidget* TrayMenu::standing() const
+{
+    SkinnedForm* board = m_desktop.Bar() ? m_windows.boardWindow() : nullptr;
+    return board && board->moduleLoaded() ? board : &m_desktop;
+}
+
 void TrayMenu::mnuHide_Click()
 {
-    QWidget* window = m_desktop.Bar() ? m_windows.boardWindow() : &m_desktop;
-    if (window) {
-        window->setWindowState(window->windowState() | Qt::WindowMinimized);
-    }
+    // Minimised, the window and what it owns go (the windows' state-change handlers); where the
+    // tray icon can bring it back it is hidden.
+    WindowHints::minimise(standing(), m_desktop.trayAvailable());
     m_desktop.bHide = true;
 }
 
 void TrayMenu::mnuShow_Click()
 {
-    if (m_desktop.Bar()) {
-        if (QWidget* board = m_windows.boardWindow()) {
-            showNormal(board);
-        }
-    } else {
-        showNormal(&m_desktop);
+    QWidget* window = standing();
+    WindowHints::showNormal(window);
+    if (window == &m_desktop) {
         m_desktop.dockBrowser();
     }
     m_desktop.bHide = false;

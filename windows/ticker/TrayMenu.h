@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+class QWidget;
 class TickerWindows;
 class frmDesktop;
 
@@ -19,7 +20,8 @@ public:
     // the menu offers Hide or Show as the windows are shown or hidden.
     void oNotifex_TrayMouseEvent(int MouseEvent);
 
-    // The board window while it is open, else the ticker, is minimised and so hidden.
+    // The board window once it is built, else the ticker, is minimised and so hidden; Show brings
+    // it back in its normal state.
     void mnuHide_Click();
     void mnuShow_Click();
     void mnuPeferences_Click();
@@ -29,6 +31,9 @@ public:
     bool isClosing() const { return m_closing; }
 
 private:
+    // The window on screen for the program: the board window once it is built, else the ticker
+    // (while the board window loads, the ticker stands on screen).
+    QWidget* standing() const;
     // The ticker's own closing: its hot spots and saved objects go, its browser and board windows
     // close, the tray object is released and the program ends.
     void unloadTicker();

@@ -8,6 +8,7 @@
 #include "FeedParsers.h"
 #include "ModuleObjects.h"
 #include "MsgScroller.h"
+#include "OwnedWindows.h"
 #include "Pictures.h"
 #include "ProgressBar.h"
 #include "Pump.h"
@@ -29,6 +30,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QWindow>
+#include <QWindowStateChangeEvent>
 
 namespace {
 
@@ -246,23 +248,23 @@ void frmDesktop::MsgBack(QVariant& ItemData, bool& bClose)
 
 void frmDesktop::changeEvent(QEvent* event)
 {
-    // Minimising the ticker hides it, where the tray icon can bring it back. The browser window
-    // it owns goes and comes back with it.
+    // However it is minimised (the tray menu, a task bar, a window manager taking it along with a
+    // window it owns), the ticker counts as hidden, and where a tray icon can bring it back it
+    // hides; restored, it counts as shown. The windows it owns go and come back with it.
     if (event->type() == QEvent::WindowStateChange) {
-        const bool minimized = windowState() & Qt::WindowMinimized;
-        if (!minimized) {
-            show();
-            // A window still loading shows itself when it is ready.
-            const auto* browser = qobject_cast<SkinnedForm*>(BrowserForm.data());
-            if (Browser() && browser && browser->moduleLoaded()) {
-                BrowserForm->show();
-            }
-        } else {
-            if (BrowserForm) {
-                BrowserForm->hide();
-            }
-            if (trayAvailable()) {
-                hide();
+        const bool was = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized;
+        const bool minimized = isMinimized();
+        if (minimized != was) {
+            bHide = minimized;
+            if (minimized) {
+                OwnedWindows::takeAway(this);
+                if (trayAvailable()) {
+                    hide();
+                }
+            } else {
+                show();
+                dockBrowser();
+                OwnedWindows::bringBack(this);
             }
         }
     }
