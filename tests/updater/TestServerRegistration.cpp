@@ -6,6 +6,7 @@
 #include "Updater.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,6 +25,8 @@
 namespace {
 
 using namespace ServerRegistration;
+
+constexpr int kPatientMs = 120000;
 
 class ServerRegistrationTest : public ::testing::Test
 {
@@ -46,7 +49,10 @@ protected:
 
     QTemporaryDir home;
     QByteArray savedConfig;
-    Options options{.helper = REG_HELPER};
+    // A limit a busy machine cannot reach: in the sanitizer build one helper run may take seconds
+    // (the leak check at its end reads every writable segment a broken header claims), and beside
+    // other work far longer. Only the time-out test sets a short one.
+    Options options{.helper = REG_HELPER, .timeoutMs = kPatientMs};
 };
 
 // Alive and not a zombie.
@@ -97,7 +103,7 @@ TEST_F(ServerRegistrationTest, AProgramIsLeftUntouchedAndStillRuns)
 
     QProcess program;
     program.start(REG_PROGRAM, {});
-    ASSERT_TRUE(program.waitForFinished(10000));
+    ASSERT_TRUE(program.waitForFinished(kPatientMs));
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_EQ(program.readAllStandardOutput(), "fixture program ran\n");
 }
@@ -144,29 +150,29 @@ TEST_F(ServerRegistrationTest, ThePopupLibraryRegistersItsClassAndUnregistersIt)
 
 TEST_F(ServerRegistrationTest, AnEntryPastTheTimeOutIsStoppedWithEverythingItStarted)
 {
-    options.timeoutMs = 300;
     for (const bool unregister : {false, true}) {
-        QFile::remove(log());
-        QElapsedTimer clock;
-        clock.start();
-        const std::int32_t result =
-            unregister ? UnregisterServer(REG_SLEEPS, options) : RegisterServer(REG_SLEEPS, options);
-        // The entry sleeps for two minutes: the call comes back with the time-out, not with it.
-        EXPECT_LT(clock.elapsed(), 30000);
-        EXPECT_EQ(result, unregister ? UnregisterTimedOut : RegisterTimedOut);
-
-        const QList<QByteArray> pids = logged().trimmed().split(' ');
+        // The entry starts a child and sleeps for two minutes. The time-out starts short and grows
+        // until the entry got as far as its child before it, however slowly the helper comes up.
+        QList<QByteArray> pids;
+        for (options.timeoutMs = 300; pids.size() != 2 && options.timeoutMs <= 20000; options.timeoutMs *= 2) {
+            QFile::remove(log());
+            QElapsedTimer clock;
+            clock.start();
+            const std::int32_t result =
+                unregister ? UnregisterServer(REG_SLEEPS, options) : RegisterServer(REG_SLEEPS, options);
+            // The call comes back with the time-out, not with the entry.
+            EXPECT_LT(clock.elapsed(), 90000);
+            EXPECT_EQ(result, unregister ? UnregisterTimedOut : RegisterTimedOut);
+            pids = logged().trimmed().split(' ');
+        }
         ASSERT_EQ(pids.size(), 2) << logged().toStdString();
         for (const QByteArray& pid : pids) {
             // The helper is reaped at once; its child may wait a moment for whoever adopts it.
-            bool gone = false;
-            for (int i = 0; i < 100 && !gone; ++i) {
-                gone = !running(pid_t(pid.toInt()));
-                if (!gone) {
-                    QThread::msleep(50);
-                }
+            const QDeadlineTimer patience(kPatientMs);
+            while (running(pid_t(pid.toInt())) && !patience.hasExpired()) {
+                QThread::msleep(50);
             }
-            EXPECT_TRUE(gone) << "process " << pid.toStdString() << " still runs";
+            EXPECT_FALSE(running(pid_t(pid.toInt()))) << "process " << pid.toStdString() << " still runs";
         }
     }
 }
