@@ -255,14 +255,18 @@ TEST_F(ServerRegistrationTest, ABrokenDynamicSegmentIsReadWithinTheFileAndARefus
             std::memcpy(bytes.data() + at, &value, sizeof value);
             TestSupport::writeFile(broken, bytes);
             QFile::remove(log());
+            // The helper's loader complains of the broken file, and a sanitizer-built helper has
+            // its crash in the loader reported: shown only with a case that fails.
+            testing::internal::CaptureStderr();
             const std::int32_t result = RegisterServer(broken, options);
+            const std::string said = testing::internal::GetCapturedStderr();
             ++outcomes[result];
             const std::string what = "word at " + std::to_string(at) + " = " + std::to_string(value);
             if (result == NoEntry || result == DoesNotLoad) {
-                EXPECT_EQ(logged(), "") << what << ": refused, yet the entry ran";
+                EXPECT_EQ(logged(), "") << what << ": refused, yet the entry ran\n" << said;
             } else if (result != Registered) {
                 // The loader or the entry fell over in the helper: a crash, never a hang.
-                EXPECT_GT(result, EmptyPath) << what;
+                EXPECT_GT(result, EmptyPath) << what << "\n" << said;
             }
         }
     }
