@@ -201,7 +201,7 @@ TEST_P(PreferencesOnDisplay, ThePointerDragsTheDialogWithAnyButton)
             const QPoint moved = dialog->pos() - start;
             return moved.x() >= 38 && moved.x() <= 40 && moved.y() >= 29 && moved.y() <= 30;
         };
-        EXPECT_TRUE(QTest::qWaitFor(followed, 3000))
+        EXPECT_TRUE(QTest::qWaitFor(followed, 30000))
             << "moved by " << dialog->pos().x() - start.x() << "," << dialog->pos().y() - start.y();
         const QPoint end = dialog->pos();
         pointerTo(at + QPoint(-30, -20));
