@@ -98,8 +98,6 @@ protected:
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.insert("XDG_CONFIG_HOME", home.filePath("config"));
         env.insert("ASAN_OPTIONS", "detect_leaks=0");
-        // The registrations' own limit is the product's; a busy machine may need longer.
-        env.insert("UPKEEPER_REGISTRATION_TIMEOUT_MS", "120000");
         QProcess updater;
         updater.setProcessEnvironment(env);
         updater.setStandardOutputFile(QProcess::nullDevice());
