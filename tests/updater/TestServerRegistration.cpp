@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -247,6 +248,17 @@ TEST_F(ServerRegistrationTest, ABrokenDynamicSegmentIsReadWithinTheFileAndARefus
         }
     }
     ASSERT_GT(words.size(), 20);
+    // A sanitizer-built helper dies of a fault in the loader as a plain build does: its own
+    // handler may fault again for ever on what the broken file made of the memory around it.
+    const QByteArray savedAsan = qgetenv("ASAN_OPTIONS");
+    const QByteArray savedUbsan = qgetenv("UBSAN_OPTIONS");
+    const QByteArray plainFaults = ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0";
+    qputenv("ASAN_OPTIONS", savedAsan + plainFaults);
+    qputenv("UBSAN_OPTIONS", savedUbsan + plainFaults);
+    const auto restore = qScopeGuard([&] {
+        qputenv("ASAN_OPTIONS", savedAsan);
+        qputenv("UBSAN_OPTIONS", savedUbsan);
+    });
     const QString broken = home.filePath("libBroken.so");
     std::map<std::int32_t, int> outcomes;
     for (const qsizetype at : words) {
