@@ -271,7 +271,10 @@ TEST_F(ServerRegistrationTest, ABrokenDynamicSegmentIsReadWithinTheFileAndARefus
             // its crash in the loader reported: shown only with a case that fails.
             testing::internal::CaptureStderr();
             const std::int32_t result = RegisterServer(broken, options);
-            const std::string said = testing::internal::GetCapturedStderr();
+            std::string said = testing::internal::GetCapturedStderr();
+            if (said.size() > 4000) {
+                said = said.substr(0, 4000) + "... (" + std::to_string(said.size()) + " bytes in all)";
+            }
             ++outcomes[result];
             const std::string what = "word at " + std::to_string(at) + " = " + std::to_string(value);
             if (result == NoEntry || result == DoesNotLoad) {
