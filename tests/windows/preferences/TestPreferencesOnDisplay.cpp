@@ -166,6 +166,8 @@ TEST_P(PreferencesOnDisplay, TheDialogAndItsBoxesTakeTheKeyboardAndGiveItBack)
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_FALSE(dialog);
+        // Typed once the owner has the keyboard back: a window manager hands it over in its own time.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(owner.get(), 60000)) << "the owner takes the keyboard back";
         ASSERT_NO_FATAL_FAILURE(type("back"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return ownerBox->text() == "back"; }, 5000))
             << "typed: '" << ownerBox->text().toStdString() << "'";
