@@ -163,6 +163,13 @@ std::int32_t callEntry(const QString& Path, const Options& options, const Entry&
 
 } // namespace
 
+int defaultTimeoutMs()
+{
+    bool ok = false;
+    const int named = qEnvironmentVariableIntValue("UPKEEPER_REGISTRATION_TIMEOUT_MS", &ok);
+    return ok && named > 0 ? named : 10000;
+}
+
 std::int32_t RegisterServer(const QString& Path, const Options& options)
 {
     return callEntry(Path, options, kRegister);

@@ -24,11 +24,15 @@ enum : std::int32_t
     EmptyPath = 7,
 };
 
+// The time an entry is given: 10 seconds, or the milliseconds UPKEEPER_REGISTRATION_TIMEOUT_MS
+// names (the tests of the installed updater give a busy machine more).
+int defaultTimeoutMs();
+
 struct Options
 {
     // The helper program: `helper register|unregister LIBRARY FOLDER`.
     QString helper;
-    int timeoutMs = 10000;
+    int timeoutMs = defaultTimeoutMs();
     // The program folder: a file below it is reached without following any link below it, so
     // that a link at a folder on the way cannot lead to outside code. Empty: the file's own folder.
     QString folder = {};

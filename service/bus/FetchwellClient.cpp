@@ -43,8 +43,14 @@ enum class Request
 const QString kClientRoot = QStringLiteral("/org/oddmark/FetchwellClient/");
 const QString kFactoryInterface = QStringLiteral("org.oddmark.Fetchwell.Factory");
 const QString kThreadInterface = QStringLiteral("org.oddmark.Fetchwell.Thread");
-// How long a started worker may take to own its bus name.
-constexpr int kStartTimeoutMs = 10000;
+// How long a started worker may take to own its bus name: 10 seconds, or the milliseconds
+// FETCHWELL_START_TIMEOUT_MS names (the tests give a busy machine more).
+int startTimeoutMs()
+{
+    bool ok = false;
+    const int named = qEnvironmentVariableIntValue("FETCHWELL_START_TIMEOUT_MS", &ok);
+    return ok && named > 0 ? named : 10000;
+}
 // The worker waits on our callbacks and answers requests as soon as its object is free.
 constexpr int kNoTimeout = INT_MAX;
 
@@ -304,7 +310,7 @@ void FetchwellLink::startWorker()
         return;
     }
     m_state = State::Starting;
-    m_startTimer.start(kStartTimeoutMs);
+    m_startTimer.start(startTimeoutMs());
 }
 
 void FetchwellLink::ready(const QString& owner)

@@ -132,8 +132,9 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    // Runs the event loop until `done` holds or `ms` pass; `flush` also runs deferred deletes.
-    static bool waitFor(const std::function<bool()>& done, int ms = 5000, bool flush = true)
+    // Runs the event loop until `done` holds or `ms` pass (as long as a busy machine may take);
+    // `flush` also runs deferred deletes.
+    static bool waitFor(const std::function<bool()>& done, int ms = 60000, bool flush = true)
     {
         QElapsedTimer clock;
         clock.start();

@@ -49,12 +49,6 @@ void setModified(const QString& path, const QDateTime& time)
 class DownloadFileTest : public TransferEngines::Over<>
 {
 protected:
-    DownloadFileTest()
-    {
-        settings.connectTimeoutMs = 2000;
-        settings.transferTimeoutMs = 300;
-    }
-
     QString target(const QString& name = QStringLiteral("file.bin")) const { return dir.filePath(name); }
     int gets(const std::string& path) const { return server.count("GET", path); }
     bool download(const std::string& path, const QString& to, ProgressTarget* progress = nullptr, bool unzip = false)
@@ -64,6 +58,7 @@ protected:
 
     TestHttpServer server;
     QTemporaryDir dir;
+    // The program's own limits, which no busy machine comes near.
     InternetSettings settings;
     const QDateTime serverTime{QDate(2024, 3, 5), QTime(9, 41)};
 };
@@ -169,6 +164,8 @@ TEST_P(DownloadFileTest, FailuresLeaveTheOldFileAsItWas)
     server.serveFile("/empty", "");
     server.onGet("/hang", server.hang());
 
+    // Every one fails: a short no-data time-out only ends the hanging one sooner.
+    settings.transferTimeoutMs = 300;
     const std::string paths[] = {"/short", "/cut", "/error", "/missing", "/empty", "/hang"};
     for (const std::string& path : paths) {
         TestSupport::writeFile(target(), "previous version");

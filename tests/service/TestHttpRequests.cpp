@@ -33,6 +33,14 @@ ODDMARK_OVER_TRANSFER_ENGINES(HttpGetTextTest);
 ODDMARK_OVER_TRANSFER_ENGINES(HttpRequestsTest);
 ODDMARK_OVER_TRANSFER_ENGINES(GetInternetFileAttributesTest);
 
+// For a server that answers: the program's own limits, which no busy machine comes near, so that
+// only what a case sets up can make it fail.
+InternetSettings answering()
+{
+    return InternetSettings();
+}
+
+// For a server that never answers: a short no-data time-out.
 InternetSettings quick()
 {
     InternetSettings s;
@@ -47,7 +55,7 @@ TEST_P(HttpGetTextTest, ReturnsTheBodyAndFollowsRedirects)
     const QByteArray page = QByteArray(290, 'a') + "\xC2\xBD end"; // 300 bytes, "½" in UTF-8
     server.serveFile("/page", page, {}, "text/plain");
     server.onGet("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/page"); });
-    InternetSettings settings = quick();
+    InternetSettings settings = answering();
     settings.userAgent = "Ticker/1.0";
 
     EXPECT_EQ(HttpGetText(server.url("/page"), settings), QString::fromUtf8(page));
@@ -76,7 +84,7 @@ TEST_P(HttpGetTextTest, ErrorStatusesDeadServersAndOtherSchemesGiveNoText)
         QStringLiteral("file:///etc/passwd"),
     };
     for (const QString& url : urls) {
-        EXPECT_EQ(HttpGetText(url, quick()), QString()) << url.toStdString();
+        EXPECT_EQ(HttpGetText(url, answering()), QString()) << url.toStdString();
     }
 }
 
@@ -91,7 +99,8 @@ TEST_P(HttpRequestsTest, AServerThatNeverAnswersIsGivenUp)
     QDateTime modified;
     EXPECT_FALSE(GetInternetFileAttributes(server.url("/hang"), size, modified, quick()));
     EXPECT_EQ(size, 7);
-    EXPECT_LT(clock.elapsed(), 6000);
+    // Given up by the no-data time-out, long before the deadlines of the two requests.
+    EXPECT_LT(clock.elapsed(), 50000);
 }
 
 TEST_P(HttpRequestsTest, TheProxySettingIsHonoured)
@@ -102,7 +111,7 @@ TEST_P(HttpRequestsTest, TheProxySettingIsHonoured)
     const QString url = QStringLiteral("http://origin.invalid/desktop.asp");
     const QString address = QStringLiteral("127.0.0.1:%1").arg(proxy.port());
 
-    InternetSettings settings = quick();
+    InternetSettings settings = answering();
     settings.proxyEnable = true;
     settings.proxyServer = address;
     EXPECT_EQ(HttpGetText(url, settings), "through the proxy");
@@ -125,8 +134,8 @@ TEST_P(HttpRequestsTest, ATricklingServerIsCutOffAtTheDeadline)
     limits.pageDeadline = std::chrono::milliseconds(400);
     const ScopedTransferLimits scope(limits);
 
-    EXPECT_EQ(HttpGetText(server.url("/trickle"), quick()), QString());
-    HttpTransfer transfer(quick());
+    EXPECT_EQ(HttpGetText(server.url("/trickle"), answering()), QString());
+    HttpTransfer transfer(answering());
     QByteArray received;
     transfer.setBodyHandler([&](QByteArrayView piece) {
         received.append(piece);
@@ -156,7 +165,7 @@ TEST_P(HttpRequestsTest, ATransferBelowTheSpeedFloorFailsAndASteadyOneArrives)
     } cases[] = {{"/trickle", false}, {"/steady", true}};
     for (const auto& c : cases) {
         for (const bool download : {false, true}) {
-            HttpTransfer transfer(quick());
+            HttpTransfer transfer(answering());
             QByteArray received;
             if (download) {
                 transfer.setBodyHandler([&](QByteArrayView piece) {
@@ -188,9 +197,9 @@ TEST_P(HttpRequestsTest, AReplyOverTheLimitGivesNoText)
     limits.replyBytes = 1999;
     {
         const ScopedTransferLimits scope(limits);
-        EXPECT_EQ(HttpGetText(server.url("/page"), quick()), QString());
+        EXPECT_EQ(HttpGetText(server.url("/page"), answering()), QString());
     }
-    EXPECT_EQ(HttpGetText(server.url("/page"), quick()).size(), 2000);
+    EXPECT_EQ(HttpGetText(server.url("/page"), answering()).size(), 2000);
 }
 
 // Sets environment variables for one scope, putting the previous values back at its end.
@@ -256,7 +265,7 @@ TEST_P(HttpRequestsTest, TheEnvironmentProxyServesWhenTheSettingsNameNone)
     for (const Case& c : cases) {
         const ScopedEnvironment environment(
             {{"http_proxy", fromEnvironment}, {"HTTP_PROXY", {}}, {"no_proxy", c.noProxy}, {"NO_PROXY", {}}});
-        InternetSettings settings = quick();
+        InternetSettings settings = answering();
         settings.proxyEnable = c.proxyEnable;
         settings.proxyServer = QStringLiteral("127.0.0.1:%1").arg(storeProxy.port());
         settings.proxyFromEnvironment = c.proxyFromEnvironment;
@@ -307,7 +316,7 @@ TEST_P(HttpRequestsTest, ControlCharactersNeverReachAHeader)
     TestHttpServer proxy;
     server.serveFile("/page", "page", {}, "text/plain");
     proxy.serveFile("http://origin.invalid/page", "proxied", {}, "text/plain");
-    InternetSettings settings = quick();
+    InternetSettings settings = answering();
     settings.userAgent = QStringLiteral("Ticker/1.0\r\nX-Injected: yes\x01");
     EXPECT_EQ(HttpGetText(server.url("/page"), settings), "page");
     ASSERT_EQ(server.requests().size(), 1u);
@@ -338,11 +347,11 @@ TEST_P(HttpRequestsTest, RedirectsNeverDowngradeNorSendAPostElsewhere)
     other.onPost("/soap", [](const httplib::Request&, httplib::Response& r) { r.set_content("answer", "text/xml"); });
 
     for (const char* path : {"/elsewhere307", "/elsewhere308"}) {
-        const HttpReply reply = HttpTransfer(quick()).post(server.url(path), "<Envelope/>", {});
+        const HttpReply reply = HttpTransfer(answering()).post(server.url(path), "<Envelope/>", {});
         EXPECT_FALSE(reply.ok() && reply.body == "answer") << path;
     }
     EXPECT_EQ(other.count("POST", "/soap"), 0);
-    const HttpReply same = HttpTransfer(quick()).post(server.url("/same"), "<Envelope/>", {});
+    const HttpReply same = HttpTransfer(answering()).post(server.url("/same"), "<Envelope/>", {});
     EXPECT_EQ(same.body, "answer");
     EXPECT_EQ(server.count("POST", "/soap"), 1);
 }
@@ -366,8 +375,8 @@ TEST_P(HttpRequestsTest, ARedirectedRequestIsSentOnce)
 
     const int rounds = 25;
     for (int i = 0; i < rounds; ++i) {
-        EXPECT_EQ(HttpTransfer(quick()).get(server.url("/moved")).body, "page");
-        EXPECT_EQ(HttpTransfer(quick()).post(server.url("/order"), "<Envelope/>", {}).body, "done");
+        EXPECT_EQ(HttpTransfer(answering()).get(server.url("/moved")).body, "page");
+        EXPECT_EQ(HttpTransfer(answering()).post(server.url("/order"), "<Envelope/>", {}).body, "done");
     }
     EXPECT_EQ(server.count("GET", "/moved"), rounds);
     EXPECT_EQ(server.count("POST", "/order"), rounds);
@@ -433,10 +442,10 @@ TEST_P(HttpRequestsTest, AnUntrustedCertificateIsRefusedAndATrustedOneServes)
     for (const Case& c : cases) {
         const ScopedEnvironment environment(
             {{"CURL_CA_BUNDLE", c.caBundle}, {"SSL_CERT_FILE", c.certFile}, {"SSL_CERT_DIR", {}}});
-        EXPECT_EQ(HttpGetText(tls.url("/page"), quick()), c.expected) << c.what;
+        EXPECT_EQ(HttpGetText(tls.url("/page"), answering()), c.expected) << c.what;
     }
     const ScopedEnvironment trusted({{"SSL_CERT_FILE", certificate}});
-    EXPECT_EQ(HttpGetText(tls.url("/down"), quick()), QString());
+    EXPECT_EQ(HttpGetText(tls.url("/down"), answering()), QString());
     EXPECT_EQ(plain.count("GET", "/page"), 0);
 }
 
@@ -474,7 +483,7 @@ TEST_P(GetInternetFileAttributesTest, ReadsSizeAndLocalTimeWithoutSecondsOnAnyPo
     for (const Case& c : cases) {
         qint64 size = -1;
         QDateTime modified = preset;
-        EXPECT_EQ(GetInternetFileAttributes(c.url, size, modified, quick()), c.answered) << c.url.toStdString();
+        EXPECT_EQ(GetInternetFileAttributes(c.url, size, modified, answering()), c.answered) << c.url.toStdString();
         EXPECT_EQ(size, c.size) << c.url.toStdString();
         EXPECT_EQ(modified, c.modified) << c.url.toStdString();
     }

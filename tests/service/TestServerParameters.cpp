@@ -67,7 +67,6 @@ TEST(LoadServerParameters, ReadsTheParameterPage)
 
     TestHttpServer server;
     InternetSettings settings;
-    settings.transferTimeoutMs = 2000;
     for (const Case& c : cases) {
         server.serveFile("/desktop.asp", c.page, {}, "text/xml");
         DK_WS = before.ws;

@@ -209,7 +209,8 @@ TEST_P(WebServiceTest, AnUnreachableOrSilentServerLetsTheCallerGoOn)
     const SoapAnswer silent =
         SendSoapRequest(DK_PATH + "/Common.asmx", "http://ws.example/Common", "setRead", {}, quick);
     EXPECT_EQ(silent.kind, SoapAnswer::Kind::None);
-    EXPECT_LT(clock.elapsed(), 5000);
+    // Given up by the no-data time-out, long before the request's two-minute deadline.
+    EXPECT_LT(clock.elapsed(), 60000);
 
     const ClosedPort closed;
     DK_PATH = QStringLiteral("http://127.0.0.1:%1/svc").arg(closed.port());

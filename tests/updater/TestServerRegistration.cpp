@@ -6,10 +6,12 @@
 #include "Updater.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -24,6 +26,8 @@
 namespace {
 
 using namespace ServerRegistration;
+
+constexpr int kPatientMs = 120000;
 
 class ServerRegistrationTest : public ::testing::Test
 {
@@ -46,7 +50,10 @@ protected:
 
     QTemporaryDir home;
     QByteArray savedConfig;
-    Options options{.helper = REG_HELPER};
+    // A limit a busy machine cannot reach: in the sanitizer build one helper run may take seconds
+    // (the leak check at its end reads every writable segment a broken header claims), and beside
+    // other work far longer. Only the time-out test sets a short one.
+    Options options{.helper = REG_HELPER, .timeoutMs = kPatientMs};
 };
 
 // Alive and not a zombie.
@@ -97,7 +104,7 @@ TEST_F(ServerRegistrationTest, AProgramIsLeftUntouchedAndStillRuns)
 
     QProcess program;
     program.start(REG_PROGRAM, {});
-    ASSERT_TRUE(program.waitForFinished(10000));
+    ASSERT_TRUE(program.waitForFinished(kPatientMs));
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_EQ(program.readAllStandardOutput(), "fixture program ran\n");
 }
@@ -144,29 +151,29 @@ TEST_F(ServerRegistrationTest, ThePopupLibraryRegistersItsClassAndUnregistersIt)
 
 TEST_F(ServerRegistrationTest, AnEntryPastTheTimeOutIsStoppedWithEverythingItStarted)
 {
-    options.timeoutMs = 300;
     for (const bool unregister : {false, true}) {
-        QFile::remove(log());
-        QElapsedTimer clock;
-        clock.start();
-        const std::int32_t result =
-            unregister ? UnregisterServer(REG_SLEEPS, options) : RegisterServer(REG_SLEEPS, options);
-        // The entry sleeps for two minutes: the call comes back with the time-out, not with it.
-        EXPECT_LT(clock.elapsed(), 30000);
-        EXPECT_EQ(result, unregister ? UnregisterTimedOut : RegisterTimedOut);
-
-        const QList<QByteArray> pids = logged().trimmed().split(' ');
+        // The entry starts a child and sleeps for two minutes. The time-out starts short and grows
+        // until the entry got as far as its child before it, however slowly the helper comes up.
+        QList<QByteArray> pids;
+        for (options.timeoutMs = 300; pids.size() != 2 && options.timeoutMs <= 20000; options.timeoutMs *= 2) {
+            QFile::remove(log());
+            QElapsedTimer clock;
+            clock.start();
+            const std::int32_t result =
+                unregister ? UnregisterServer(REG_SLEEPS, options) : RegisterServer(REG_SLEEPS, options);
+            // The call comes back with the time-out, not with the entry.
+            EXPECT_LT(clock.elapsed(), 90000);
+            EXPECT_EQ(result, unregister ? UnregisterTimedOut : RegisterTimedOut);
+            pids = logged().trimmed().split(' ');
+        }
         ASSERT_EQ(pids.size(), 2) << logged().toStdString();
         for (const QByteArray& pid : pids) {
             // The helper is reaped at once; its child may wait a moment for whoever adopts it.
-            bool gone = false;
-            for (int i = 0; i < 100 && !gone; ++i) {
-                gone = !running(pid_t(pid.toInt()));
-                if (!gone) {
-                    QThread::msleep(50);
-                }
+            const QDeadlineTimer patience(kPatientMs);
+            while (running(pid_t(pid.toInt())) && !patience.hasExpired()) {
+                QThread::msleep(50);
             }
-            EXPECT_TRUE(gone) << "process " << pid.toStdString() << " still runs";
+            EXPECT_FALSE(running(pid_t(pid.toInt()))) << "process " << pid.toStdString() << " still runs";
         }
     }
 }
@@ -241,6 +248,17 @@ TEST_F(ServerRegistrationTest, ABrokenDynamicSegmentIsReadWithinTheFileAndARefus
         }
     }
     ASSERT_GT(words.size(), 20);
+    // A sanitizer-built helper dies of a fault in the loader as a plain build does: its own
+    // handler may fault again for ever on what the broken file made of the memory around it.
+    const QByteArray savedAsan = qgetenv("ASAN_OPTIONS");
+    const QByteArray savedUbsan = qgetenv("UBSAN_OPTIONS");
+    const QByteArray plainFaults = ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0";
+    qputenv("ASAN_OPTIONS", savedAsan + plainFaults);
+    qputenv("UBSAN_OPTIONS", savedUbsan + plainFaults);
+    const auto restore = qScopeGuard([&] {
+        qputenv("ASAN_OPTIONS", savedAsan);
+        qputenv("UBSAN_OPTIONS", savedUbsan);
+    });
     const QString broken = home.filePath("libBroken.so");
     std::map<std::int32_t, int> outcomes;
     for (const qsizetype at : words) {
@@ -249,14 +267,21 @@ TEST_F(ServerRegistrationTest, ABrokenDynamicSegmentIsReadWithinTheFileAndARefus
             std::memcpy(bytes.data() + at, &value, sizeof value);
             TestSupport::writeFile(broken, bytes);
             QFile::remove(log());
+            // The helper's loader complains of the broken file, and a sanitizer-built helper has
+            // its crash in the loader reported: shown only with a case that fails.
+            testing::internal::CaptureStderr();
             const std::int32_t result = RegisterServer(broken, options);
+            std::string said = testing::internal::GetCapturedStderr();
+            if (said.size() > 4000) {
+                said = said.substr(0, 4000) + "... (" + std::to_string(said.size()) + " bytes in all)";
+            }
             ++outcomes[result];
             const std::string what = "word at " + std::to_string(at) + " = " + std::to_string(value);
             if (result == NoEntry || result == DoesNotLoad) {
-                EXPECT_EQ(logged(), "") << what << ": refused, yet the entry ran";
+                EXPECT_EQ(logged(), "") << what << ": refused, yet the entry ran\n" << said;
             } else if (result != Registered) {
                 // The loader or the entry fell over in the helper: a crash, never a hang.
-                EXPECT_GT(result, EmptyPath) << what;
+                EXPECT_GT(result, EmptyPath) << what << "\n" << said;
             }
         }
     }

@@ -88,6 +88,8 @@ protected:
     QStringList requests() { return server->requestLog().mid(cleared); }
     void clearRequests() { cleared = int(server->requestLog().size()); }
     bool requested(const QString& text) { return requests().join("\n").contains(text); }
+    // What the updater and the ticker it started wrote to their standard error.
+    std::string said() const { return TestSupport::readFile(home.filePath("upkeeper.err")).toStdString(); }
 
     // Runs the updater to its end; the pid of the ticker it started, 0 when none.
     pid_t runUpdater()
@@ -148,7 +150,7 @@ TEST_F(UpdaterEndToEnd, ReplacesTheProgramsReregistersThePopupLibraryAndStartsTh
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return requested("getObjectsByModule") && requested("/resources/100.zip"); }, 60000))
         << requests().join("\n").toStdString();
-    EXPECT_EQ(waitpid(ticker, nullptr, WNOHANG), 0) << "the ticker runs";
+    EXPECT_EQ(waitpid(ticker, nullptr, WNOHANG), 0) << "the ticker runs; it said:\n" << said();
     end(ticker);
     tickers.clear();
 
@@ -180,7 +182,7 @@ TEST_F(UpdaterEndToEnd, AServedTickerNamedInAnotherCaseReplacesTheInstalledOneAn
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return requested("getObjectsByModule") && requested("/resources/100.zip"); }, 60000))
         << requests().join("\n").toStdString();
-    EXPECT_EQ(waitpid(ticker, nullptr, WNOHANG), 0) << "the ticker runs";
+    EXPECT_EQ(waitpid(ticker, nullptr, WNOHANG), 0) << "the ticker runs; it said:\n" << said();
 }
 
 } // namespace

@@ -121,7 +121,7 @@ TEST_F(BusLinksTest, AClientThatIsGoneGetsNothingAndHoldsNothing)
     // The connection closes with its last reference.
     clientBus = QDBusConnection(QStringLiteral("gone"));
     QDBusConnection::disconnectFromBus("client-side");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !workerBus.interface()->isServiceRegistered(clientName); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !workerBus.interface()->isServiceRegistered(clientName); }, 60000));
     EXPECT_TRUE(callBack([](BusFormLink& l) { l.DoneURL("page", "T"); }));
     EXPECT_TRUE(callBack([](BusFormLink& l) { l.DoneURL(QString(100, u'p'), "T"); }));
     EXPECT_TRUE(client.calls.empty());

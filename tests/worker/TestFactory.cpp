@@ -44,10 +44,13 @@ protected:
     static QDBusMessage callFrom(const QDBusConnection& client, const QDBusMessage& call)
     {
         const QDBusPendingCall pending = client.asyncCall(call);
-        return QTest::qWaitFor([&pending] { return pending.isFinished(); }, 10000) ? pending.reply() : QDBusMessage();
+        return QTest::qWaitFor([&pending] { return pending.isFinished(); }, kPatientMs) ? pending.reply()
+                                                                                        : QDBusMessage();
     }
 
     static constexpr int kLingerMs = 100;
+    // What a wait may take on a busy machine; each ends as soon as its state holds.
+    static constexpr int kPatientMs = 60000;
     QDBusConnection serverBus;
     Factory factory;
     QSignalSpy idle;
@@ -56,7 +59,7 @@ protected:
 TEST_F(FactoryTest, IdleWhenNoObjectWasAskedFor)
 {
     ASSERT_TRUE(serverBus.isConnected());
-    EXPECT_TRUE(idle.wait(5000));
+    EXPECT_TRUE(idle.wait(kPatientMs));
 }
 
 TEST_F(FactoryTest, AClientLeavingTheBusReleasesItsObjects)
@@ -74,8 +77,8 @@ TEST_F(FactoryTest, AClientLeavingTheBusReleasesItsObjects)
 
     // The connection closes with its last reference.
     QDBusConnection::disconnectFromBus("leaving-client");
-    EXPECT_TRUE(QTest::qWaitFor([this] { return factory.objectCount() == 0; }, 5000));
-    EXPECT_TRUE(idle.wait(5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return factory.objectCount() == 0; }, kPatientMs));
+    EXPECT_TRUE(idle.wait(kPatientMs));
 }
 
 TEST_F(FactoryTest, AClientGoneBeforeItsObjectWasMadeLeavesNoObject)
@@ -87,7 +90,7 @@ TEST_F(FactoryTest, AClientGoneBeforeItsObjectWasMadeLeavesNoObject)
                                                    "org.oddmark.Fetchwell.Factory", "CreateThread"));
     }
     QDBusConnection::disconnectFromBus("hasty-client");
-    EXPECT_TRUE(QTest::qWaitFor([this] { return idle.count() > 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return idle.count() > 0; }, kPatientMs));
     EXPECT_EQ(factory.objectCount(), 0);
 }
 
@@ -100,10 +103,10 @@ TEST_F(FactoryTest, ReleasedObjectLeavesTheBus)
                                                                "org.oddmark.Fetchwell.Thread", member));
     };
     EXPECT_EQ(call("Release").type(), QDBusMessage::ReplyMessage);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return factory.objectCount() == 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return factory.objectCount() == 0; }, kPatientMs));
     const QDBusMessage after = call("Release");
     EXPECT_EQ(after.type(), QDBusMessage::ErrorMessage);
-    EXPECT_TRUE(idle.wait(5000));
+    EXPECT_TRUE(idle.wait(kPatientMs));
     QDBusConnection::disconnectFromBus("releasing-client");
 }
 

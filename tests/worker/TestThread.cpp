@@ -138,8 +138,12 @@ TEST_F(ThreadTest, ReleaseWithinTheDelayDropsTheRequest)
     {
         WorkerObject object(registryFile());
         object.run([this](Thread& t) { t.setForm(std::make_shared<WindowLink>(&window)); });
-        object.run([this](Thread& t) { t.WebServiceConnect(endpoint(), "http://ws.example/Common", "getBoard", ""); });
-        object.run([](Thread& t) { t.Release(); });
+        // In one turn of the object's thread, so that no delay can have passed in between, however
+        // busy the machine.
+        object.run([this](Thread& t) {
+            t.WebServiceConnect(endpoint(), "http://ws.example/Common", "getBoard", "");
+            t.Release();
+        });
         QTest::qWait(4 * Thread::kDelayMs);
     }
     QTest::qWait(50);
@@ -151,8 +155,11 @@ TEST_F(ThreadTest, SecondRequestBeforeTheTimerReplacesTheFirst)
 {
     WorkerObject object(registryFile());
     object.run([this](Thread& t) { t.setForm(std::make_shared<WindowLink>(&window)); });
-    object.run([this](Thread& t) { t.WebServiceConnect(endpoint(), "http://ws.example/Common", "getNews", ""); });
-    object.run([this](Thread& t) { t.WebServiceConnect(endpoint(), "http://ws.example/Common", "getBoard", ""); });
+    // In one turn of the object's thread: the second comes before the timer, however busy the machine.
+    object.run([this](Thread& t) {
+        t.WebServiceConnect(endpoint(), "http://ws.example/Common", "getNews", "");
+        t.WebServiceConnect(endpoint(), "http://ws.example/Common", "getBoard", "");
+    });
     ASSERT_TRUE(waitFor([this] { return !window.calls.empty(); }));
     QTest::qWait(4 * Thread::kDelayMs);
     EXPECT_EQ(window.calls.size(), 1u);

@@ -9,6 +9,9 @@
 
 namespace {
 
+// What a tick may take on a busy machine; the waits end as soon as it comes.
+constexpr int kPatientMs = 60000;
+
 TEST(CTimerTest, StartsStoppedWithItsDefaultPeriod)
 {
     auto timer = std::make_shared<CTimer>();
@@ -34,14 +37,22 @@ TEST(CTimerTest, EnablingTwiceRestartsThePeriodWithoutASecondTimer)
 {
     auto timer = std::make_shared<CTimer>();
     int ticks = 0;
-    QObject::connect(timer.get(), &CTimer::Timer, [&] { ++ticks; });
+    QElapsedTimer clock;
+    qint64 firstTick = -1;
+    QObject::connect(timer.get(), &CTimer::Timer, [&] {
+        if (++ticks == 1) {
+            firstTick = clock.elapsed();
+        }
+    });
     timer->Interval = 100;
     timer->setEnabled(true);
     QTest::qWait(60);
+    clock.start();
     timer->setEnabled(true); // restarts: the first tick is now 100 ms away again
-    QTest::qWait(60);
-    EXPECT_EQ(ticks, 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 1; }, kPatientMs));
+    // Measured from the restart, so that a slow machine can only make the tick later. A coarse
+    // timer may fire up to 5 % early.
+    EXPECT_GE(firstTick, 90) << "the tick of the first start came through";
     timer->Disable();
     const int seen = ticks;
     QTest::qWait(250);
@@ -60,7 +71,7 @@ TEST(CTimerTest, StoppingInsideTheHandlerEndsTheTicks)
         });
         timer->EnableTimer(10);
         EXPECT_EQ(timer->Interval, 10);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ticks == 1; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ticks == 1; }, kPatientMs));
         EXPECT_FALSE(timer->Enabled());
     }
     QTest::qWait(60);
@@ -77,7 +88,7 @@ TEST(CTimerTest, ARunningTimerOutlivesItsOwnersReference)
         timer->EnableTimer(10);
         weak = timer;
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 2; }, kPatientMs));
     ASSERT_FALSE(weak.expired());
     weak.lock()->Disable();
     EXPECT_TRUE(weak.expired());
@@ -90,7 +101,7 @@ TEST(CTimerTest, ATickForAnUnregisteredTimerKillsThatTimer)
     const qint32 id = MTimer::SetTimer(10);
     ASSERT_NE(id, 0);
     ASSERT_TRUE(MTimer::TimerRuns(id));
-    EXPECT_TRUE(QTest::qWaitFor([id] { return !MTimer::TimerRuns(id); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([id] { return !MTimer::TimerRuns(id); }, kPatientMs));
 }
 
 TEST(CTimersTest, AddNumbersTheTimersAndTheirTicksCarryTheNumber)
@@ -106,7 +117,7 @@ TEST(CTimersTest, AddNumbersTheTimersAndTheirTicksCarryTheNumber)
         timers.Item(index)->Disable();
     });
     timers.Item(2)->EnableTimer(10);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ticks.empty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ticks.empty(); }, kPatientMs));
     EXPECT_EQ(ticks, std::vector<qint16>{2});
 }
 

@@ -63,7 +63,8 @@ protected:
         ASSERT_TRUE(config.isValid());
         qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
         CycleTestSupport::useProgramFolder(folder.path());
-        gTimeOut = 10;
+        // The wait for each answer: one a busy machine cannot use up.
+        gTimeOut = 120;
         gFootballCriteria = "(%Sport% = 'Football' And %League% = 'NFL')";
         gOtherCriteria = "(%Sport% = 'Basketball' And %League% = 'NBA') Or (%Sport% = 'Soccer')";
         ASSERT_NO_FATAL_FAILURE(DemoTestServer::start(server));

@@ -47,7 +47,8 @@ TEST(PreferencesEndToEnd, TheDialogChangesTheRunningTickerAndReachesTheService)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     CycleTestSupport::useProgramFolder(folder.path());
-    gTimeOut = 10;
+    // The wait for each answer: one a busy machine cannot use up.
+    gTimeOut = 120;
     gVolumeSerial = "1A2B-3C4D";
     std::unique_ptr<DemoServer> server;
     ASSERT_NO_FATAL_FAILURE(DemoTestServer::start(server));

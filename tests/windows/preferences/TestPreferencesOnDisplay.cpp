@@ -173,6 +173,8 @@ TEST_P(PreferencesOnDisplay, TheDialogAndItsBoxesTakeTheKeyboardAndGiveItBack)
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_FALSE(dialog);
+        // Typed once the owner has the keyboard back: a window manager hands it over in its own time.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(owner.get(), 60000)) << "the owner takes the keyboard back";
         ASSERT_NO_FATAL_FAILURE(type("back"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return ownerBox->text() == "back"; }, 5000))
             << "typed: '" << ownerBox->text().toStdString() << "'";
@@ -208,7 +210,7 @@ TEST_P(PreferencesOnDisplay, ThePointerDragsTheDialogWithAnyButton)
             const QPoint moved = dialog->pos() - start;
             return moved.x() >= 38 && moved.x() <= 40 && moved.y() >= 29 && moved.y() <= 30;
         };
-        EXPECT_TRUE(QTest::qWaitFor(followed, 3000))
+        EXPECT_TRUE(QTest::qWaitFor(followed, 30000))
             << "moved by " << dialog->pos().x() - start.x() << "," << dialog->pos().y() - start.y();
         const QPoint end = dialog->pos();
         pointerTo(at + QPoint(-30, -20));

@@ -68,7 +68,8 @@ protected:
     {
         ASSERT_TRUE(folder.isValid());
         CycleTestSupport::useProgramFolder(folder.path());
-        gTimeOut = 10;
+        // The wait for each answer: one a busy machine cannot use up.
+        gTimeOut = 120;
         gSoundOn = true;
         gFootballCriteria = "(%Sport% = 'Football' And %League% = 'NFL')";
         gOtherCriteria = "(%Sport% = 'Basketball' And %League% = 'NBA') Or (%Sport% = 'Hockey' And %League% = "

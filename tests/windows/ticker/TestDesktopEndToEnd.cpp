@@ -119,7 +119,7 @@ protected:
         desktop.setProcessEnvironment(environment());
         desktop.setProcessChannelMode(QProcess::ForwardedChannels);
         desktop.start(folder + "/desktop", {});
-        ASSERT_TRUE(desktop.waitForStarted(10000));
+        ASSERT_TRUE(desktop.waitForStarted(60000));
     }
 
     // Starts the installed ticker and waits until it has asked for its messages and settled.

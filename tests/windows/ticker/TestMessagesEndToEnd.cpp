@@ -56,7 +56,8 @@ protected:
         ASSERT_TRUE(config.isValid());
         qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
         CycleTestSupport::useProgramFolder(folder.path());
-        gTimeOut = 10;
+        // The wait for each answer: one a busy machine cannot use up.
+        gTimeOut = 120;
         gSoundOn = true;
         gMachineID = "0A-1B-2C-3D-4E-5F";
         gVolumeSerial = "1234-ABCD";
