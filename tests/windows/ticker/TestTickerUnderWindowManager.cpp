@@ -164,7 +164,7 @@ public:
     void setBoardWindow(SkinnedForm* board) override { m_own->setBoardWindow(board); }
     void openPreferences(frmDesktop& owner) override { dialogs << frmPreferences::showModeless(&owner, m_preferences); }
     // The window manager's drag would hold the pointer.
-    void captionDrag(QWidget*) override {}
+    void captionDrag(QWidget*, Qt::MouseButton) override {}
     bool trayAvailable() override { return tray; }
 
     bool tray = true;
