@@ -279,14 +279,4 @@ bool unwithdraw(QWidget* window)
     return true;
 }
 
-void minimise(QWidget* window, bool hidden)
-{
-    if (!window)
-        return;
-    if (hidden) {
-        window->hide();
-    }
-    window->setWindowState(window->windowState() | Qt::WindowMinimized);
-}
-
 } // namespace WindowHints

@@ -28,11 +28,6 @@ void ownedWindow(QWidget* window);
 // first, so that it comes back on screen rather than minimised.
 void showNormal(QWidget* window);
 
-// Minimises the window; hidden: it is hidden first. A minimise request would otherwise reach the
-// window manager while the window goes: it would minimise a window that is no longer there and
-// report it minimised again after it came back.
-void minimise(QWidget* window, bool hidden);
-
 // Takes the window off the screen (withdraws its X window) while Qt holds it shown, and puts it
 // back: for a modal dialog that must go for a while, which hiding would end. False where there is
 // no X window to withdraw (another platform), or none withdrawn to put back.

@@ -142,7 +142,7 @@ void frmBar::Form_MouseDown(Qt::MouseButton Button)
     if (const HotSpot* row = currentRow()) {
         switch (row->Action) {
         case Hide:
-            WindowHints::minimise(this, gDesktopForm && gDesktopForm->trayAvailable());
+            goAway(gDesktopForm && gDesktopForm->trayAvailable());
             if (gDesktopForm) {
                 gDesktopForm->bHide = true;
             }
@@ -211,26 +211,31 @@ void frmBar::changeEvent(QEvent* event)
         const bool was = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized;
         const bool minimized = isMinimized();
         if (minimized != was) {
-            if (gDesktopForm) {
-                gDesktopForm->bHide = minimized;
-            }
-            if (minimized) {
-                OwnedWindows::takeAway(this);
-                OwnedWindows::takeAway(gDesktopForm);
-                if (gDesktopForm && gDesktopForm->trayAvailable()) {
-                    hide();
-                }
-            } else {
-                // A window still loading shows itself when it is ready.
-                if (moduleLoaded()) {
-                    show();
-                }
-                OwnedWindows::bringBack(this);
-                OwnedWindows::bringBack(gDesktopForm);
-            }
+            setAway(minimized);
         }
     }
     SkinnedForm::changeEvent(event);
+}
+
+void frmBar::setAway(bool away)
+{
+    if (gDesktopForm) {
+        gDesktopForm->bHide = away;
+    }
+    if (away) {
+        OwnedWindows::takeAway(this);
+        OwnedWindows::takeAway(gDesktopForm);
+        if (gDesktopForm && gDesktopForm->trayAvailable()) {
+            hide();
+        }
+    } else {
+        // A window still loading shows itself when it is ready.
+        if (moduleLoaded()) {
+            show();
+        }
+        OwnedWindows::bringBack(this);
+        OwnedWindows::bringBack(gDesktopForm);
+    }
 }
 
 void frmBar::mousePressEvent(QMouseEvent* event)

@@ -72,6 +72,7 @@ public slots:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void setAway(bool away) override;
     void mousePressEvent(QMouseEvent* event) override;
     void hoverPictureMouseDown(ImageControl* picture, Qt::MouseButton button) override;
 

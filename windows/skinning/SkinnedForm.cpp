@@ -3,6 +3,7 @@
 #include "Conversions.h"
 #include "CrossWindowPress.h"
 #include "WindowBuilder.h"
+#include "WindowHints.h"
 #include "mMain.h"
 
 #include <QCloseEvent>
@@ -230,6 +231,22 @@ void SkinnedForm::unload()
     if (self) {
         deleteLater();
     }
+}
+
+void SkinnedForm::goAway(bool tray)
+{
+    if (tray) {
+        setAway(true);
+        hide();
+    } else {
+        setWindowState(windowState() | Qt::WindowMinimized);
+    }
+}
+
+void SkinnedForm::comeBack()
+{
+    WindowHints::showNormal(this);
+    setAway(false);
 }
 
 void UnloadWindow(QWidget* window)

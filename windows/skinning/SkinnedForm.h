@@ -95,6 +95,13 @@ public:
     // Removes this window's hot-spot rows and saved objects; done when it closes.
     void releaseHotSpots();
 
+    // Hidden with what it owns: where a tray icon can bring it back at once, else minimised (the
+    // window manager keeps it on the task bar). A hidden window is never minimised: the window
+    // manager would take the request up late, after a Show that came meanwhile.
+    void goAway(bool tray);
+    // Back in its normal state with what went with it.
+    void comeBack();
+
     // Closes the window and deletes it when its own close is over: a window that waits in its
     // closing (its slide runs the event loop) is not deleted under its own handlers.
     void unload();
@@ -108,6 +115,10 @@ protected:
     void setHoverRules(HoverRules rules) { m_rules = rules; }
     void setModuleId(int16_t id) { m_moduleId = id; }
     void setModuleLoaded(bool loaded) { m_moduleLoaded = loaded; }
+
+    // What a minimise or a restore means beside the window's own state: the flags, and the windows
+    // it owns going and coming back with it.
+    virtual void setAway(bool) {}
 
     // Called at the end of every hover pass (the ticker keeps its browser window docked).
     virtual void hoverDone() {}

@@ -246,13 +246,11 @@ void TickerClicks::OpenBar()
         return;
     }
     // Hidden while it loaded or while the ticker rolled up: the board takes the ticker's place
-    // minimised, hidden until Show where a tray icon can bring it back, else on the task bar.
-    if (m_desktop.bHide) {
+    // hidden until Show where a tray icon can bring it back, else minimised on the task bar.
+    if (!m_desktop.bHide) {
+        board->show();
+    } else if (!m_desktop.trayAvailable()) {
         board->setWindowState(board->windowState() | Qt::WindowMinimized);
-        if (!m_desktop.trayAvailable()) {
-            board->show();
-        }
-    } else {
         board->show();
     }
     m_desktop.hide();

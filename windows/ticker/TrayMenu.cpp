@@ -5,7 +5,6 @@
 #include "SkinnedForm.h"
 #include "TickerWindows.h"
 #include "TrayIcon.h"
-#include "WindowHints.h"
 #include "frmDesktop.h"
 #include "ucFormattedLabel.h"
 
@@ -34,7 +33,7 @@ void TrayMenu::oNotifex_TrayMouseEvent(int MouseEvent)
     }
 }
 
-QWidget* TrayMenu::standing() const
+SkinnedForm* TrayMenu::standing() const
 {
     SkinnedForm* board = m_desktop.Bar() ? m_windows.boardWindow() : nullptr;
     return board && board->moduleLoaded() ? board : &m_desktop;
@@ -42,16 +41,14 @@ QWidget* TrayMenu::standing() const
 
 void TrayMenu::mnuHide_Click()
 {
-    // Minimised, the window and what it owns go (the windows' state-change handlers); where the
-    // tray icon can bring it back it is hidden.
-    WindowHints::minimise(standing(), m_desktop.trayAvailable());
+    standing()->goAway(m_desktop.trayAvailable());
     m_desktop.bHide = true;
 }
 
 void TrayMenu::mnuShow_Click()
 {
-    QWidget* window = standing();
-    WindowHints::showNormal(window);
+    SkinnedForm* window = standing();
+    window->comeBack();
     if (window == &m_desktop) {
         m_desktop.dockBrowser();
     }

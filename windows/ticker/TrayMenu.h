@@ -3,6 +3,7 @@
 #include <QObject>
 
 class QWidget;
+class SkinnedForm;
 class TickerWindows;
 class frmDesktop;
 
@@ -33,7 +34,7 @@ public:
 private:
     // The window on screen for the program: the board window once it is built, else the ticker
     // (while the board window loads, the ticker stands on screen).
-    QWidget* standing() const;
+    SkinnedForm* standing() const;
     // The ticker's own closing: its hot spots and saved objects go, its browser and board windows
     // close, the tray object is released and the program ends.
     void unloadTicker();

@@ -255,20 +255,25 @@ void frmDesktop::changeEvent(QEvent* event)
         const bool was = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized;
         const bool minimized = isMinimized();
         if (minimized != was) {
-            bHide = minimized;
-            if (minimized) {
-                OwnedWindows::takeAway(this);
-                if (trayAvailable()) {
-                    hide();
-                }
-            } else {
-                show();
-                dockBrowser();
-                OwnedWindows::bringBack(this);
-            }
+            setAway(minimized);
         }
     }
     SkinnedForm::changeEvent(event);
+}
+
+void frmDesktop::setAway(bool away)
+{
+    bHide = away;
+    if (away) {
+        OwnedWindows::takeAway(this);
+        if (trayAvailable()) {
+            hide();
+        }
+    } else {
+        show();
+        dockBrowser();
+        OwnedWindows::bringBack(this);
+    }
 }
 
 bool frmDesktop::isClosing() const

@@ -138,6 +138,7 @@ public slots:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void setAway(bool away) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;

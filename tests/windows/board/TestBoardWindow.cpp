@@ -265,7 +265,8 @@ TEST_F(BoardWindowTest, HideLeavesTheBoardReachableWhereThereIsNoTray)
             } else {
                 ticker->mnuHide->trigger();
             }
-            EXPECT_TRUE(board->windowState() & Qt::WindowMinimized);
+            // Hidden where the tray icon brings it back, else minimised where the task bar does.
+            EXPECT_EQ(bool(board->windowState() & Qt::WindowMinimized), !tray);
             EXPECT_EQ(board->isVisible(), !tray);
             EXPECT_TRUE(ticker->bHide);
             ticker->mnuShow->trigger();

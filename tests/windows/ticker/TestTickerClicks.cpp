@@ -777,7 +777,7 @@ TEST_F(TickerClicksTest, HideAndShowActOnTheBoardWhileItIsOpen)
     ticker->clicks().OpenBar();
     SkinnedForm* board = windows->board;
     ticker->mnuHide->trigger();
-    EXPECT_TRUE(board->windowState() & Qt::WindowMinimized);
+    EXPECT_FALSE(board->isVisible());
     EXPECT_FALSE(ticker->windowState() & Qt::WindowMinimized);
     EXPECT_TRUE(ticker->bHide);
     ticker->mnuShow->trigger();
@@ -794,7 +794,7 @@ TEST_F(TickerClicksTest, HideLeavesTheTickerReachableWhereThereIsNoTray)
         showTicker();
         clickTab("104");
         ticker->mnuHide->trigger();
-        EXPECT_TRUE(ticker->windowState() & Qt::WindowMinimized);
+        EXPECT_EQ(bool(ticker->windowState() & Qt::WindowMinimized), !available);
         EXPECT_EQ(ticker->isVisible(), !available);
         // The browser window goes and comes back with the ticker that owns it.
         EXPECT_FALSE(ticker->BrowserForm->isVisible());
