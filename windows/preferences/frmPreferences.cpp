@@ -882,9 +882,12 @@ bool frmPreferences::eventFilter(QObject* watched, QEvent* event)
 {
     auto* box = qobject_cast<QLineEdit*>(watched);
     if (box && event->type() == QEvent::FocusIn) {
-        QTimer::singleShot(0, box, [box] {
-            box->home(false);
-            box->end(true);
+        // After the box's own focus handling; keys already typed meanwhile stay as they are.
+        QTimer::singleShot(0, box, [box, text = box->text()] {
+            if (box->text() == text) {
+                box->home(false);
+                box->end(true);
+            }
         });
         return false;
     }

@@ -754,6 +754,20 @@ TEST_F(PreferencesTest, EnteringAPersonalBoxSelectsItsText)
     EXPECT_EQ(d.txtLastName->selectedText(), "Smith");
 }
 
+// Keys that come with the focus, before the box selects its text, are kept: the selection would
+// have the next key replace them.
+TEST_F(PreferencesTest, KeysTypedAsABoxTakesTheFocusAreKept)
+{
+    frmPreferences& d = open();
+    QApplication::setActiveWindow(&d);
+    d.txtFirstName->clearFocus();
+    d.txtFirstName->setFocus();
+    QTest::keyClicks(d.txtFirstName, "A");
+    QApplication::processEvents();
+    QTest::keyClicks(d.txtFirstName, "nn");
+    EXPECT_EQ(d.txtFirstName->text(), "Ann");
+}
+
 // Without a window manager the window follows the pointer itself while the button is down: a press
 // of any button on the frame, not on a control inside it, and never on the contact page.
 TEST_F(PreferencesTest, PressingTheFramesOrSideBarWithAnyButtonMovesTheWindow)
