@@ -40,6 +40,12 @@ inline QString row(int module, int component, int action, const QString& more = 
         .arg(more);
 }
 
+// A hot spot's polygon: the square of size pixels whose top left corner is x, y.
+inline QString square(int x, int y = 0, int size = 10)
+{
+    return QString("<Coordenates>%1,%2;%3,%2;%3,%4;%1,%4</Coordenates>").arg(x).arg(y).arg(x + size).arg(y + size);
+}
+
 struct Log
 {
     QStringList requests;       // "caption url namespace method arguments"

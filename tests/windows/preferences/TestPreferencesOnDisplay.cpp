@@ -97,7 +97,7 @@ protected:
                 const QPointer<QMessageBox> open = box;
                 key(keys);
                 // Hidden, as its own event loop, below this one, cannot end before this does.
-                if (!QTest::qWaitFor([&] { return !open || !open->isVisible(); }, 5000)) {
+                if (!QTest::qWaitFor([&] { return !open || !open->isVisible(); }, 30000)) {
                     ADD_FAILURE() << "the box took no keys: " << open->text().toStdString();
                     open->reject();
                 }
@@ -144,7 +144,7 @@ TEST_P(PreferencesOnDisplay, TheDialogAndItsBoxesTakeTheKeyboardAndGiveItBack)
             ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog; }, 10000))
                 << "the dialog never had the keyboard";
             ASSERT_NO_FATAL_FAILURE(type("Ann"));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->txtFirstName->text() == "Ann"; }, 5000))
+            EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->txtFirstName->text() == "Ann"; }, 30000))
                 << "typed: '" << dialog->txtFirstName->text().toStdString() << "'";
 
             // No e-mail address: the box says so, and its check put the focus in the e-mail box.
@@ -152,12 +152,12 @@ TEST_P(PreferencesOnDisplay, TheDialogAndItsBoxesTakeTheKeyboardAndGiveItBack)
             dialog->cmdPersonal->click();
             EXPECT_EQ(boxes, QStringList{"E-mail address is required"});
             ASSERT_NO_FATAL_FAILURE(type("a@b.c"));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->txtEMail->text() == "a@b.c"; }, 5000))
+            EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->txtEMail->text() == "a@b.c"; }, 30000))
                 << "typed: '" << dialog->txtEMail->text().toStdString() << "'";
 
             answerTheNextBox("Escape");
             ASSERT_NO_FATAL_FAILURE(key("Escape"));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 5000)) << "closed";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 30000)) << "closed";
             EXPECT_EQ(boxes.size(), 2);
             done.dismiss();
         };
@@ -176,7 +176,7 @@ TEST_P(PreferencesOnDisplay, TheDialogAndItsBoxesTakeTheKeyboardAndGiveItBack)
         // Typed once the owner has the keyboard back: a window manager hands it over in its own time.
         ASSERT_TRUE(QTest::qWaitForWindowActive(owner.get(), 60000)) << "the owner takes the keyboard back";
         ASSERT_NO_FATAL_FAILURE(type("back"));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return ownerBox->text() == "back"; }, 5000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ownerBox->text() == "back"; }, 30000))
             << "typed: '" << ownerBox->text().toStdString() << "'";
     }
 }

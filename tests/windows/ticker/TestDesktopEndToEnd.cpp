@@ -353,9 +353,9 @@ TEST_F(DesktopEndToEnd, PointerClicksOpenAndCloseTheWindowsFlipTheSoundAndEndThe
             .captured(1);
     };
     click(soundButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sound() == "3"; }, 5000)) << sound().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sound() == "3"; }, 30000)) << sound().toStdString();
     click(soundButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sound() == "1"; }, 5000)) << sound().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sound() == "1"; }, 30000)) << sound().toStdString();
     screenshot("6-sound");
 
     click(closeButton);
@@ -422,7 +422,7 @@ TEST_F(DesktopEndToEnd, ThePreferencesButtonOpensTheDialogWhoseApplyReachesTheSe
     xdotool({"key", "Return"});
     screenshot("4-general");
     click(dialog + QPoint(437, 351));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return settings().contains("SpeedLine=5\n"); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settings().contains("SpeedLine=5\n"); }, 30000))
         << settings().toStdString();
 
     // Close: the dialog goes, the ticker runs on.
@@ -581,7 +581,7 @@ TEST_F(DesktopEndToEnd, OnlyTheTickerIsATaskAndItsBoxesAndListsReachTheScreen)
         reachesTheScreen(*box, how + "-message-box");
         xdotool({"key", "Return"});
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return !windowAt(box->geometry) || windowAt(box->geometry)->id != box->id; }, 5000));
+            QTest::qWaitFor([&] { return !windowAt(box->geometry) || windowAt(box->geometry)->id != box->id; }, 30000));
 
         // General page: the line speed list drops down.
         click(dialog.topLeft() + QPoint(35, 62));

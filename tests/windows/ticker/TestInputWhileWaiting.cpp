@@ -3,6 +3,7 @@
 #include "AnimateWindow.h"
 #include "BrowserTestSupport.h"
 #include "CaptionDrag.h"
+#include "DemoRows.h"
 #include "EndProgram.h"
 #include "GameInfo.h"
 #include "LabelFades.h"
@@ -44,13 +45,9 @@ QT_END_NAMESPACE
 namespace {
 
 using ModuleWorker::row;
+using ModuleWorker::square;
 
 constexpr int kLateMs = 150;
-
-QString square(int x, int y = 0, int size = 10)
-{
-    return QString("<Coordenates>%1,%2;%3,%2;%3,%4;%1,%4</Coordenates>").arg(x).arg(y).arg(x + size).arg(y + size);
-}
 
 // The ticker: tabs for 104 and 105 (with hover pictures), the board button, preferences, the game
 // label's paging, a sound button and a logo; each hot spot a square along the top.
@@ -87,26 +84,6 @@ QString boardRows()
 }
 
 const QPoint kBrowserRefresh(165, 5), kBrowserClose(185, 5);
-
-// The demo sportsbook's layout of a module, as its service lists it.
-QString demoRows(int module)
-{
-    QString rows;
-    for (const LayoutObject& o : Layouts::module(module)) {
-        rows += row(o.module, o.component, o.action,
-                    QString("<Object>%1</Object><Image>%2</Image><Coordenates>%3</Coordenates><X>%4</X><Y>%5</Y>"
-                            "<Width>%6</Width><Height>%7</Height><Parent>%8</Parent><Tip>%9</Tip><URL>%10</URL>")
-                        .arg(o.object)
-                        .arg(o.image, o.coordenates)
-                        .arg(o.x)
-                        .arg(o.y)
-                        .arg(o.width)
-                        .arg(o.height)
-                        .arg(o.parent)
-                        .arg(o.tip.toHtmlEscaped(), o.url.toHtmlEscaped()));
-    }
-    return rows;
-}
 
 // Spots of the demo's layout: on the ticker, Promotions sits where the board's Back does.
 const QPoint kDemoPromotions(190, 14), kDemoLines(280, 14), kDemoBoardButton(720, 14), kDemoBoardBack(190, 14),

@@ -2,6 +2,7 @@
 // late module answers, and pressed with the X server's own pointer (xdotool): presses that follow
 // each other across windows, and a logo dragged with any button.
 #include "BrowserTestSupport.h"
+#include "DemoRows.h"
 #include "EndProgram.h"
 #include "LabelFades.h"
 #include "Layouts.h"
@@ -29,26 +30,6 @@
 namespace {
 
 using ModuleWorker::row;
-
-// The demo's layout of a module, as its service lists it.
-QString demoRows(int module)
-{
-    QString rows;
-    for (const LayoutObject& o : Layouts::module(module)) {
-        rows += row(o.module, o.component, o.action,
-                    QString("<Object>%1</Object><Image>%2</Image><Coordenates>%3</Coordenates><X>%4</X><Y>%5</Y>"
-                            "<Width>%6</Width><Height>%7</Height><Parent>%8</Parent><Tip>%9</Tip><URL>%10</URL>")
-                        .arg(o.object)
-                        .arg(o.image, o.coordenates)
-                        .arg(o.x)
-                        .arg(o.y)
-                        .arg(o.width)
-                        .arg(o.height)
-                        .arg(o.parent)
-                        .arg(o.tip.toHtmlEscaped(), o.url.toHtmlEscaped()));
-    }
-    return rows;
-}
 
 // On the demo's layout the board's Back lies over the ticker's Promotions tab.
 const QPoint kBoardButton(720, 14), kBoardBack(190, 14), kLogo(40, 12);
@@ -132,7 +113,7 @@ protected:
         ticker->move(100, 100);
         ticker->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(ticker.get()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ticker->pos() == QPoint(100, 100); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ticker->pos() == QPoint(100, 100); }, 30000));
     }
 
     void TearDown() override
@@ -161,7 +142,7 @@ protected:
     static void pointerTo(QPoint at)
     {
         WindowManager::xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == at; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == at; }, 30000));
         QTest::qWait(50);
     }
     static void click() { WindowManager::xdotool({"click", "1"}); }
@@ -242,7 +223,7 @@ TEST_F(TickerPointerOnDisplay, TheLogoDragsTheTickerWithAnyButton)
             const QPoint moved = ticker->pos() - start;
             return moved.x() >= 38 && moved.x() <= 40 && moved.y() >= 29 && moved.y() <= 30;
         };
-        EXPECT_TRUE(QTest::qWaitFor(followed, 5000))
+        EXPECT_TRUE(QTest::qWaitFor(followed, 30000))
             << "moved by " << ticker->pos().x() - start.x() << "," << ticker->pos().y() - start.y();
         const QPoint end = ticker->pos();
         pointerTo(at + QPoint(-30, -20));

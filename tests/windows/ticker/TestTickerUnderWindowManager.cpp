@@ -48,13 +48,9 @@ QT_END_NAMESPACE
 namespace {
 
 using ModuleWorker::row;
+using ModuleWorker::square;
 
 constexpr int kWaitMs = 20000;
-
-QString square(int x, int y = 0, int size = 10)
-{
-    return QString("<Coordenates>%1,%2;%3,%2;%3,%4;%1,%4</Coordenates>").arg(x).arg(y).arg(x + size).arg(y + size);
-}
 
 // The ticker: the tab of module 104, the board button and preferences along its top.
 const QPoint kTab104(5, 5), kBoardButton(55, 5), kPreferences(70, 5);
