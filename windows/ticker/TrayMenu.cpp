@@ -47,11 +47,8 @@ void TrayMenu::mnuHide_Click()
 
 void TrayMenu::mnuShow_Click()
 {
-    SkinnedForm* window = standing();
-    window->comeBack();
-    if (window == &m_desktop) {
-        m_desktop.dockBrowser();
-    }
+    // The ticker back docks its browser window as it comes.
+    standing()->comeBack();
     m_desktop.bHide = false;
 }
 
